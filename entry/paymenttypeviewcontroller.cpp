@@ -5,6 +5,7 @@
 #include "messagelines.h"
 #include "paymentdetailsviewcontroller.h"
 #include "paymentorderabilitytexts.h"
+#include "regionname.h"
 
 #include <rules/paymentviewmodel.h>
 
@@ -320,6 +321,21 @@ void PaymentTypeViewController::showError(PaymentValidator::Error error)
         if (const std::optional<Hint> shown = field->hint();
             shown && shown->state == Hint::State::error)
             return;
+        // A country given with the address (by a bill, a file or the stored payment) that the
+        // changed postal code contradicts: the mark names it, so that the user sees which
+        // country the address had.
+        const AddressViewModel *creditor =
+            model ? (creditorSecond ? model->secondAddress() : model->firstAddress()) : nullptr;
+        if (const std::optional<QString> given =
+                creditor ? creditor->contradictedCountry() : std::nullopt) {
+            const QString code = given->trimmed().toUpper();
+            field->setHint(
+                Hint{Hint::State::error,
+                     LocalizedStrings::formatTwoValues(
+                         u"create_payments.error.given_country_before_postal_code"_s,
+                         regionName(code), code + u'-' + creditor->postalCode().trimmed())});
+            return;
+        }
         return mark(field, u"create_payments.error.country_before_postal_code"_s);
     }
     case Error::bankCountry:

@@ -8,6 +8,7 @@
 #include <model/organisingentities.h>
 #include <platform/clock.h>
 #include <resources/localizedstrings.h>
+#include <rules/paymentcheckvalues.h>
 
 #include <QStringList>
 
@@ -177,8 +178,10 @@ QString statusImageName(const Payment &payment)
     case SidebarGroup::payments:
         break;
     }
-    const bool ready =
-        isExecutionDateValid(payment) && isDebitAccountValid(payment) && payment.isDone();
+    // A payment an earlier build stored without its creditor's country is judged as the order
+    // step and its form judge it: ready where its form finds the country.
+    const bool ready = isExecutionDateValid(payment) && isDebitAccountValid(payment) &&
+                       payment.isDone() && !needsCreditorCountry(payment);
     return ready ? u"NewPayment"_s : u"Invalid"_s;
 }
 

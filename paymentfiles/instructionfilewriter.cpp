@@ -348,6 +348,13 @@ std::optional<Error> InstructionFileWriter::refusal(Payment &payment,
                 reason = amountDecimalsReason(payment);
             if (first == PaymentValidator::Error::clearingNumber)
                 reason = PaymentValidator::clearingCodeMessage(values).value_or(QString());
+            // Saving it unchanged would not help: the user learns where the form takes the
+            // country.
+            if (first == PaymentValidator::Error::creditorCountry)
+                reason = LocalizedStrings::lookup(
+                    values.type == PaymentViewType::international
+                        ? u"payments.export.reason.creditor_country_choose"_s
+                        : u"payments.export.reason.creditor_country_before_postal_code"_s);
             return Error{Error::Kind::validation, int(first), reason, paymentName(payment), {}};
         }
     }

@@ -6,6 +6,8 @@
 #include <rules/masterdatacontext.h>
 #include <rules/masterdatalookups.h>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace tarnwick {
@@ -116,15 +118,47 @@ void AddressViewModel::setGivenCountry(const std::optional<QString> &country)
         m_given.reset();
         return;
     }
-    m_given = Given{*country, postalCode(), city()};
+    m_given = Given{*country, postalCode()};
 }
 
 std::optional<QString> AddressViewModel::givenCountry() const
 {
-    // An address the user changed is another address: its country is found anew.
-    if (m_given && m_given->postalCode == postalCode() && m_given->city == city())
+    // The town never decides the country, so correcting its spelling keeps it.
+    if (m_given && m_given->postalCode == postalCode())
         return m_given->country;
     return std::nullopt;
+}
+
+namespace {
+
+bool isFourDigits(const QString &code)
+{
+    return code.size() == 4 &&
+           std::all_of(code.cbegin(), code.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+bool isSameCountry(const std::optional<QString> &found, const QString &given)
+{
+    return found && found->trimmed().compare(given.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+std::optional<QString> AddressViewModel::contradictedCountry() const
+{
+    if (!m_given || m_given->postalCode == postalCode())
+        return std::nullopt;
+    const std::optional<QString> found = postalCodeCountry(postalCode());
+    if (isSameCountry(found, m_given->country))
+        return std::nullopt;
+    // A country written before the new code is the user's own choice.
+    if (found && !isFourDigits(postalCode()))
+        return std::nullopt;
+    // A country its postal code showed anyway was no more than that code's: it follows the new
+    // one, as it would have been found for it.
+    if (isSameCountry(postalCodeCountry(m_given->postalCode), m_given->country))
+        return std::nullopt;
+    return m_given->country;
 }
 
 std::optional<QString> AddressViewModel::guessedCountry(CountryGuess guess) const
@@ -133,6 +167,10 @@ std::optional<QString> AddressViewModel::guessedCountry(CountryGuess guess) cons
         return given;
     switch (guess) {
     case CountryGuess::postalCode:
+        // Where the new code contradicts the country given, the form asks for the country
+        // before the code rather than change it unseen.
+        if (contradictedCountry())
+            return std::nullopt;
         return postalCodeCountry(postalCode());
     case CountryGuess::listedTown:
         return listedCountryCode(postalCode(), city());

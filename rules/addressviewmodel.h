@@ -76,12 +76,21 @@ public:
     /// Remembers \a country as given with the address as it stands now: by the stored address
     /// it was loaded from, or by the QR bill it was read from.
     void setGivenCountry(const std::optional<QString> &country);
-    /// The country given with this address while its postal code and town are still the ones it
-    /// was given with; none otherwise, or where none was given.
+    /// The country given with this address while its postal code is still the one it was given
+    /// with (a corrected street or town keeps it); none otherwise, or where none was given.
     std::optional<QString> givenCountry() const;
     /// The country this address is stored with where the form gives none: the given one, else
-    /// the one \a guess finds.
+    /// the one \a guess finds. Once the postal code is changed, a given country stays where
+    /// the new code shows the same country; a country written before the new code ("DE-50667")
+    /// wins; a code that shows another country or none (Vienna's 1020 is Swiss by the
+    /// postal-code rule, Cologne's 50668 names none) leaves the address without a country until
+    /// the user writes it before the code: a country the user cannot see is never changed
+    /// behind the user's back. A country that said no more than the postal code it was given
+    /// with (8001's CH) follows the code.
     std::optional<QString> guessedCountry(CountryGuess guess) const;
+    /// The given country a changed postal code contradicts by the postal-code rule, so that
+    /// the address has none until the user writes the country before the code; none otherwise.
+    std::optional<QString> contradictedCountry() const;
 
     /// The country of a postal code alone: a four-digit code is the postal directory's country
     /// for it, Switzerland where the directory does not list it (or where there is no master
@@ -103,11 +112,10 @@ private:
     Observable<QString> m_buildingNo;
     Observable<QString> m_postalCode;
     Observable<QString> m_city;
-    /// The country given with the address, and the postal code and town it was given with.
+    /// The country given with the address, and the postal code it was given with.
     struct Given {
         QString country;
         QString postalCode;
-        QString city;
     };
     std::optional<Given> m_given;
 };

@@ -125,6 +125,33 @@ bool judgesCreditorCountry(const PaymentViewModel::Value &value, PaymentViewType
     return false;
 }
 
+// The country the form of \a type finds for a stored creditor's address without one, as its
+// model does once loaded: the postal code's, or on the form abroad the directory's for its town.
+std::optional<QString> foundCountry(PaymentViewType type, const ::tarnwick::Address &creditor)
+{
+    switch (type) {
+    case PaymentViewType::orange:
+    case PaymentViewType::red:
+    case PaymentViewType::national:
+    case PaymentViewType::qr:
+        return AddressViewModel::postalCodeCountry(creditor.postalCode());
+    case PaymentViewType::international:
+        return AddressViewModel::listedCountryCode(creditor.postalCode().value_or(QString()),
+                                                   creditor.city().value_or(QString()));
+    case PaymentViewType::internationalCash:
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// Whether the stored creditor has an address without a country, and its form finds none: the
+// country first, since nearly every payment has one and its address is then not read again.
+bool isStoredCountryMissing(PaymentViewType type, const ::tarnwick::Address *creditor)
+{
+    return countryOf(creditor).trimmed().isEmpty() && texts(creditor).hasContent() &&
+           !foundCountry(type, *creditor);
+}
+
 // The country the model will store with the creditor's address, as `writeAddresses` does.
 bool isCreditorCountryMissing(const PaymentViewModel &model)
 {
@@ -137,6 +164,15 @@ bool isCreditorCountryMissing(const PaymentViewModel &model)
         creditor = model.secondAddress();
     if (!creditor || !creditor->hasContent())
         return false;
+    // A stored QR payment is judged as the list and the order step judge it while its creditor
+    // stays as stored: one an earlier build stored without the country went to the bank so.
+    // Changed, it is judged as one typed.
+    if (model.type() == PaymentViewType::qr) {
+        const BasePayment *entity = model.value().entity();
+        const ::tarnwick::Address *stored = entity ? entity->creditorAddress() : nullptr;
+        if (stored && countryOf(stored).trimmed().isEmpty() && texts(stored) == *texts(creditor))
+            return false;
+    }
     using Guess = AddressViewModel::CountryGuess;
     const bool abroad = model.type() == PaymentViewType::international;
     if (abroad && !model.creditorCountryCode().trimmed().isEmpty())
@@ -213,16 +249,33 @@ PaymentCheckValues PaymentCheckValues::loaded(const PaymentViewModel::Value &val
         values.fee = entity->rawChargeBearer();
         takeText(values.referenceNumber, entity->referenceNumber());
         values.isCreditorAgentIDIsBIC = entity->isCreditorAgentBIC();
-        // A stored QR payment is not judged by its country: bills name theirs, and one that an
-        // earlier build stored without it went to the bank so.
-        if (values.type != PaymentViewType::qr && judgesCreditorCountry(value, values.type)) {
-            const ::tarnwick::Address *creditor = entity->creditorAddress();
-            // The country first: nearly every payment has one, and its address is not read again.
+        // A payment stored without its creditor's country is judged as its form judges it once
+        // opened. A stored QR payment is not judged by its country: bills name theirs, and one
+        // that an earlier build stored without it went to the bank so.
+        if (values.type != PaymentViewType::qr && judgesCreditorCountry(value, values.type))
             values.creditorCountryMissing =
-                countryOf(creditor).trimmed().isEmpty() && texts(creditor).hasContent();
-        }
+                isStoredCountryMissing(values.type, entity->creditorAddress());
     });
     return values;
+}
+
+std::optional<QString> creditorCountryAsSaved(const BasePayment &payment)
+{
+    const PaymentViewType type = viewType(payment.rawViewType());
+    const ::tarnwick::Address *creditor = payment.creditorAddress();
+    if (!creditor || type == PaymentViewType::internationalCash)
+        return std::nullopt;
+    if (const QString stored = countryOf(creditor); !stored.trimmed().isEmpty())
+        return stored;
+    return foundCountry(type, *creditor);
+}
+
+bool needsCreditorCountry(const Payment &payment)
+{
+    const PaymentViewType type = viewType(payment.rawViewType());
+    return type != PaymentViewType::qr &&
+           judgesCreditorCountry(PaymentViewModel::Value::forPayment(nullptr), type) &&
+           isStoredCountryMissing(type, payment.creditorAddress());
 }
 
 } // namespace tarnwick

@@ -12,7 +12,9 @@
 
 namespace tarnwick {
 
+class BasePayment;
 class DebitAccount;
+class Payment;
 class PaymentCheckLookups;
 
 /// What the payment check reads of one payment or template, as plain values: an editor's model
@@ -29,6 +31,7 @@ struct PaymentCheckValues {
 
         /// Any of the five texts is not empty.
         bool hasContent() const;
+        friend bool operator==(const Address &, const Address &) = default;
     };
 
     PaymentViewModel::Value value = PaymentViewModel::Value::forPayment();
@@ -67,5 +70,17 @@ struct PaymentCheckValues {
     static PaymentCheckValues loaded(const PaymentViewModel::Value &value,
                                      platform::ObjectContext &context);
 };
+
+/// The country the form of a stored payment gives its creditor: the one stored with the address,
+/// else, for a payment an earlier build stored without it, the one the form finds as it loads
+/// the payment and would store on saving it unchanged: the postal code's on a form without a
+/// country field, on the form abroad only the one the postal directory lists the town under.
+/// None where neither names one; none for a cash transfer, which names no creditor.
+std::optional<QString> creditorCountryAsSaved(const BasePayment &payment);
+/// Whether a stored payment needs its creditor's country before it can go into an order: it
+/// has an address, was stored without the country, and its form finds none either. Never for
+/// cash transfers and QR payments (a bill names its creditor's country, and those an earlier
+/// build stored without one went to the bank so).
+bool needsCreditorCountry(const Payment &payment);
 
 } // namespace tarnwick

@@ -6,6 +6,7 @@
 #include "ibanvalidator.h"
 #include "iso20022rules.h"
 #include "masterdatacontext.h"
+#include "paymentcheckvalues.h"
 #include "paymentfilerules.h"
 #include "paymenttext.h"
 #include "sepachecker.h"
@@ -67,7 +68,10 @@ private:
 // A postal address as the pain.001 writer writes it: street, postal code and town must be
 // there, each part no longer than the schema takes, the country two letters. A bank's address
 // leaves out the parts that were never given, as the writer does.
-void judgeISO20022Address(Verdict &verdict, const Address &address, Party party, bool structured)
+// \a creditorOf, where given, is the payment whose creditor \a address is: stored without its
+// country, the writer names the one the payment's form finds.
+void judgeISO20022Address(Verdict &verdict, const Address &address, Party party, bool structured,
+                          const Payment *creditorOf = nullptr)
 {
     const bool absentPartsLeftOut = party == Party::bank;
     if (!address.street() && !absentPartsLeftOut)
@@ -79,7 +83,9 @@ void judgeISO20022Address(Verdict &verdict, const Address &address, Party party,
     constexpr AddressLimitations limits = iso20022PartyAddressLimitations;
     const QString street = sanitizedPaymentText(storedText(address.street()));
     const QString building = sanitizedPaymentText(storedText(address.buildingNo()));
-    const QString country = storedText(address.countryCode());
+    QString country = storedText(address.countryCode());
+    if (creditorOf && country.trimmed().isEmpty())
+        country = creditorCountryAsSaved(*creditorOf).value_or(QString());
     const QString fileCountry = fileCountryCode(country);
     const bool writesCountry = isISO20022CountryCode(fileCountry);
     // Measured as written: without a country before it that "Ctry" names.
@@ -155,9 +161,12 @@ void judgeISO20022Parties(Verdict &verdict, const Payment &payment, Kind kind)
         if (!name.isEmpty()) {
             verdict.refuseLonger(name, iso20022PartyAddressLimitations.name, Field::name,
                                  Party::creditor);
+            // Measured as written: a payment stored without its creditor's country goes with
+            // the one its form finds.
             if (!isBlank(creditor->codeAndCity()))
                 judgeISO20022Address(verdict, *creditor, Party::creditor,
-                                     !isKindOneOf(kind, {Kind::foreign, Kind::foreignSEPA}));
+                                     !isKindOneOf(kind, {Kind::foreign, Kind::foreignSEPA}),
+                                     &payment);
         }
     }
     const Address *ultimate = payment.ultimateCreditorAddress();

@@ -67,6 +67,7 @@ enum Column {
     agentNameColumn = 20,
     agentPostalCodeColumn = 22,
     agentCityColumn = 23,
+    agentCountryColumn = 24,
     referenceColumn = 25,
     chargeBearerColumn = 26,
     urgentColumn = 27,
@@ -367,7 +368,12 @@ CSVPaymentDeserializer::deserialize(const QStringList &fields)
         creditor->setCountryCode(country);
         creditorCountryMissing = !country;
     }
-    payment->setCreditorAgentAddress(makeAddress(fields, 20, 21, 22, 23, 24));
+    Address *agent = makeAddress(fields, 20, 21, 22, 23, agentCountryColumn);
+    // A bank at home named by its address without a country gets the one its postal code
+    // shows, as the domestic forms give it ("9490 Vaduz" is Liechtenstein's).
+    if (agent && code != u"6" && trimmedBlanks(fields.at(agentCountryColumn)).isEmpty())
+        agent->setCountryCode(postalCodeCountry(trimmedBlanks(fields.at(agentPostalCodeColumn))));
+    payment->setCreditorAgentAddress(agent);
     payment->setCreditorAccountID(a);
 
     if (kind == PaymentKind::is2) {
@@ -429,8 +435,8 @@ CSVPaymentDeserializer::deserialize(const QStringList &fields)
                 rawBearer = qint32(i + 1);
         }
         payment->setRawChargeBearer(rawBearer);
-        const bool bankWithoutCountry =
-            hasAddress(fields, 20, 21, 22, 23) && trimmedBlanks(fields.at(24)).isEmpty();
+        const bool bankWithoutCountry = hasAddress(fields, 20, 21, 22, 23) &&
+                                        trimmedBlanks(fields.at(agentCountryColumn)).isEmpty();
         // The bank's country the line leaves out is the one its address shows, as the postal
         // directory lists it; else none, for the user to give: not the IBAN's, whose prefix
         // territories inside and outside SEPA share (French IBANs of New Caledonia's banks),

@@ -6,6 +6,7 @@
 #include <model/entityvalues.h>
 #include <model/storedcodes.h>
 #include <rules/ibanformatter.h>
+#include <rules/paymentcheckvalues.h>
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -65,12 +66,17 @@ QString printableCreditorDetails(const Payment &payment)
         parts.append(street.join(u' '));
     if (const QString place = address->codeAndCity().trimmed(); !place.isEmpty())
         parts.append(place);
+    // A payment abroad names its creditor's country, whichever it is; any other kind names a
+    // country other than Switzerland, which its postal code alone may not tell ("6900 Bregenz"
+    // is also Lugano's code). A payment stored without it names the one its form finds.
     const qint32 viewType = payment.rawViewType();
-    if (viewType == rawValue(PaymentViewType::international) ||
-        viewType == rawValue(PaymentViewType::internationalCash))
-        if (const auto code = address->countryCode())
-            if (const auto country = countryDisplayName(code->toLower()))
-                parts.append(*country);
+    const bool abroad = viewType == rawValue(PaymentViewType::international) ||
+                        viewType == rawValue(PaymentViewType::internationalCash);
+    const std::optional<QString> code =
+        abroad ? address->countryCode() : creditorCountryAsSaved(payment);
+    if (code && (abroad || code->trimmed().compare(u"CH"_s, Qt::CaseInsensitive) != 0))
+        if (const auto country = countryDisplayName(code->trimmed().toLower()))
+            parts.append(*country);
     return parts.join(u", "_s);
 }
 

@@ -1,6 +1,7 @@
 #include "iso20022parties.h"
 
 #include <rules/iso20022rules.h>
+#include <rules/paymentcheckvalues.h>
 #include <rules/paymenttext.h>
 
 #include <model/address.h>
@@ -49,8 +50,9 @@ ISO20022Serialization::User::serialize(const Model &model) const
     if (!name.isEmpty())
         element.append(u"Nm"_s, name);
     if (party.address) {
-        auto address = PostalAddress().serialize(*party.address, party.structuredAddress,
-                                                 party.addressLimitations);
+        auto address = PostalAddress().serialize(
+            *party.address, party.structuredAddress, party.addressLimitations,
+            PostalAddress::AbsentParts::refused, party.creditorOf);
         if (!address)
             return platform::Unexpected(address.error());
         element.append(std::move(*address));
@@ -67,17 +69,19 @@ ISO20022Serialization::PostalAddress::serialize(const Address &address, bool str
     return serialize(address, structured, limitations, AbsentParts::refused);
 }
 
-platform::Expected<XMLElement, Error>
-ISO20022Serialization::PostalAddress::serialize(const Address &address, bool structured,
-                                                const AddressLimitations &limitations,
-                                                AbsentParts absentParts) const
+platform::Expected<XMLElement, Error> ISO20022Serialization::PostalAddress::serialize(
+    const Address &address, bool structured, const AddressLimitations &limitations,
+    AbsentParts absentParts, const BasePayment *creditorOf) const
 {
     if (absentParts == AbsentParts::refused &&
         (!address.street() || !address.postalCode() || !address.city()))
         return platform::Unexpected(Error::incorrectAddress);
+    QString stored = address.countryCode().value_or(QString());
+    if (creditorOf && stored.trimmed().isEmpty())
+        stored = creditorCountryAsSaved(*creditorOf).value_or(QString());
     // "Ctry" takes two capitals and nothing else; any other code would make the file invalid.
     // A region stored under a code of its own goes as its country.
-    const QString country = fileCountryCode(address.countryCode().value_or(QString()));
+    const QString country = fileCountryCode(stored);
     if (!country.isEmpty() && !isISO20022CountryCode(country))
         return platform::Unexpected(Error::incorrectAddress);
     const std::optional<QString> street = fitted(address.street(), limitations.address);

@@ -13,6 +13,7 @@
 namespace tarnwick {
 
 class Address;
+class BasePayment;
 
 /// The longest name and address parts the schema takes, for every party.
 inline constexpr AddressLimitations partyAddressLimitations = iso20022PartyAddressLimitations;
@@ -45,6 +46,9 @@ struct PaymentUser {
     /// Street, building, postal code and town each in an element of its own, or two lines.
     bool structuredAddress = true;
     AddressLimitations addressLimitations = partyAddressLimitations;
+    /// The payment whose creditor the party is: an address stored without its country goes with
+    /// the one the payment's form finds (`creditorCountryAsSaved`), as if it had been saved.
+    const BasePayment *creditorOf = nullptr;
 };
 
 /// Writes a party as the element `key`: "Nm", "PstlAdr" and "Id", those it has.
@@ -71,11 +75,13 @@ public:
                                                     const AddressLimitations &limitations) const;
 
     /// Whether an absent street, postal code or town is a fault of the address, or counts as an
-    /// empty one, which is left out.
+    /// empty one, which is left out. An address stored without its country that is the
+    /// creditor of \a creditorOf goes with the country that payment's form finds.
     enum class AbsentParts { refused, leftOut };
     platform::Expected<XMLElement, Error> serialize(const Address &address, bool structured,
                                                     const AddressLimitations &limitations,
-                                                    AbsentParts absentParts) const;
+                                                    AbsentParts absentParts,
+                                                    const BasePayment *creditorOf = nullptr) const;
 };
 
 /// Writes "Id" of an organisation ("OrgId") or a person ("PrvtId").

@@ -326,6 +326,9 @@ ISO20022Serialization::TransactionInformation::serialize(Payment &payment,
             user.address = creditor;
         user.addressLimitations = creditorLimitations;
         user.structuredAddress = !isOneOf(kind, {Kind::foreign, Kind::foreignSEPA});
+        // A payment an earlier build stored without its creditor's country goes with the one
+        // its form finds, as if it had been saved.
+        user.creditorOf = &payment;
         auto party = User().serialize({u"Cdtr"_s, user});
         if (!party)
             return platform::Unexpected(party.error());

@@ -451,8 +451,10 @@ TEST_F(OneJudge, EveryCSVTypeIsTakenAsTheEditorTakesIt)
             if (bank->name()) {
                 EXPECT_FALSE(bank->name()->trimmed().isEmpty()) << "a bank of blanks";
             }
-            EXPECT_NE(bank->countryCode().value_or(QString()).trimmed().size(), 0)
-                << "a bank without country";
+            // Never the bank master's padding; where the line names none, the postal code's,
+            // as the editor stores it (checked below).
+            const std::optional<QString> country = bank->countryCode();
+            EXPECT_FALSE(country && country->trimmed().isEmpty()) << "a bank's country of blanks";
         }
 
         const auto again = CSVPaymentDeserializer(fixture.document(), fixture.masterDataStore())
@@ -464,6 +466,10 @@ TEST_F(OneJudge, EveryCSVTypeIsTakenAsTheEditorTakesIt)
             editor.save();
         const bool editorTakes = editorSaves && (*again)->isDone();
         EXPECT_EQ(importTakes, editorTakes);
+        if (const Address *bank = (*line)->creditorAgentAddress(); bank && editorSaves) {
+            EXPECT_EQ(bank->countryCode(), (*again)->creditorAgentAddress()->countryCode())
+                << "the bank's country";
+        }
         if (c.passes) {
             EXPECT_EQ(importTakes, *c.passes);
         }

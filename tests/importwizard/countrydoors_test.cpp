@@ -6,13 +6,23 @@
 #include <entry/paymenttypeviewcontroller.h>
 #include <entry/regionname.h>
 #include <import/csv/csvpaymentdeserializer.h>
+#include <mainwindow/paymentcolumns.h>
+#include <mainwindow/paymentorderstep.h>
+#include <mainwindow/print/printabletexts.h>
+#include <mainwindow/savedfilesbar.h>
+#include <masterdata/postalcodes.h>
 #include <model/address.h>
+#include <model/addresstexts.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
+#include <model/paymentinstruction.h>
+#include <model/paymentsgroup.h>
 #include <paymentfiles/instructionfilewriter.h>
 #include <paymentfiles/paymentorderwriting.h>
+#include <platform/store/fetchrequest.h>
 #include <platform/store/managedobject.h>
 #include <platform/undomanager.h>
+#include <platform/userdefaults.h>
 #include <resources/localizedstrings.h>
 #include <rules/externaldataibanformatsprovider.h>
 #include <rules/paymentvalidator.h>
@@ -23,6 +33,7 @@
 #include <ui/fieldserrorviewcontroller.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -154,7 +165,36 @@ protected:
         holder->setPostalCode(u"8001"_s);
         holder->setCity(u"Zürich"_s);
         holder->setCountryCode(u"CH"_s);
+        account->setStorageLocation(folder.path());
+        account->setFileTemplate(u"Auftrag"_s);
         EXPECT_TRUE(fixture.document().save().has_value());
+        useShippedPostalDirectory();
+    }
+
+    /// The postal directory the program ships in place of the fixture's few places: which
+    /// country a four-digit code names, and which towns it lists, is the real one's.
+    void useShippedPostalDirectory()
+    {
+        platform::ObjectContext &masterData = fixture.masterData();
+        platform::FetchRequest request;
+        request.entityName = u"PostalCode"_s;
+        const auto sample = masterData.fetch(request);
+        ASSERT_TRUE(sample.has_value());
+        for (platform::ManagedObject *row : *sample)
+            masterData.deleteObject(row);
+        const auto shipped = PostalCodesFileSerializer().read(
+            qEnvironmentVariable("TARNWICK_SOURCE_DIR") +
+            u"/resources/CachedExternalData/plz_verzeichnis.txt"_s);
+        ASSERT_TRUE(shipped.has_value());
+        ASSERT_GT(shipped->size(), 4000u);
+        for (const PostalCodesFileSerializer::Model &place : *shipped) {
+            platform::ManagedObject *row = masterData.insertObject(u"PostalCode"_s);
+            row->setValue(u"code"_s, place.code);
+            row->setValue(u"townShortName"_s, place.shortName);
+            row->setValue(u"townLongName"_s, place.longName);
+            row->setValue(u"countryCode"_s, place.countryCode.value_or(QString()));
+        }
+        ASSERT_TRUE(masterData.save().has_value());
     }
 
     /// The payment's fields other than its creditor's address, as a user sets them.
@@ -258,8 +298,9 @@ protected:
         });
     }
 
-    /// A CSV line of \a code paying \a place, its country column the one given.
-    Payment *line(const QString &code, const Place &place)
+    /// A CSV line of \a code paying \a place, its country column the one given; \a bank, where
+    /// given, names the creditor's bank by its address.
+    Payment *line(const QString &code, const Place &place, const Place *bank = nullptr)
     {
         QStringList fields(28);
         fields[0] = code;
@@ -291,6 +332,13 @@ protected:
             fields[7] = u"COBADEFFXXX"_s;
             fields[8] = u"yes"_s;
         }
+        if (bank) {
+            fields[20] = u"Bank am Ort"_s;
+            fields[21] = u"Bankstrasse 1"_s;
+            fields[22] = bank->postalCode;
+            fields[23] = bank->town;
+            fields[24] = bank->given;
+        }
         CSVPaymentDeserializer deserializer(fixture.document(), fixture.masterDataStore());
         const auto payment = deserializer.deserialize(fields);
         EXPECT_TRUE(payment.has_value());
@@ -302,15 +350,20 @@ protected:
         return {.ready = payment.isDone(), .country = countryOf(payment.creditorAddress())};
     }
 
-    /// The import's editor of \a payment, saved unchanged.
-    Outcome edited(Payment *payment)
+    /// The import's editor of \a payment, saved unchanged or after \a enter typed into it.
+    Outcome edited(Payment *payment,
+                   const std::function<void(PaymentTypeViewController &)> &enter = {})
     {
-        return save(payment, new PaymentViewModel(PaymentViewModel::Value::forPayment(payment),
-                                                  fixture.document()));
+        return save(
+            payment,
+            new PaymentViewModel(PaymentViewModel::Value::forPayment(payment), fixture.document()),
+            enter);
     }
 
-    /// A QR bill naming \a place with its country, read into a new payment and saved.
-    Outcome bill(const Place &place)
+    /// A QR bill naming \a place with its country, read into a new payment and saved, after
+    /// \a enter typed into its form.
+    Outcome bill(const Place &place,
+                 const std::function<void(PaymentTypeViewController &)> &enter = {})
     {
         const QStringList lines = {u"SPC"_s,
                                    u"0200"_s,
@@ -353,7 +406,7 @@ protected:
         model->setDebitAccount(account);
         model->setExecutionDate(PaymentRulesFixture::june(12));
         read->apply(*model);
-        return save(payment, model);
+        return save(payment, model, enter);
     }
 
     /// A national payment made from a template that stores \a place with the country given
@@ -407,6 +460,85 @@ protected:
         if (creditor < 0 || country < 0 || country > end)
             return QString();
         return xml.mid(country + 6, 2);
+    }
+
+    /// A payment of \a viewType to \a place as an earlier build stored it: complete, counted
+    /// as done, and its creditor without a country.
+    Payment *storedWithoutCountry(PaymentViewType viewType, const Place &place)
+    {
+        Payment *payment = Payment::insertNew(fixture.document());
+        PaymentViewModel model(PaymentViewModel::Value::forPayment(payment), fixture.document());
+        prepare(model, viewType);
+        test::fillAddress(model.firstAddress(), u"Muster AG"_s, place.postalCode, place.town,
+                          u"Seestrasse 4"_s);
+        model.save();
+        payment->creditorAddress()->setCountryCode(std::nullopt);
+        payment->setIsDone(true);
+        EXPECT_TRUE(fixture.document().save().has_value());
+        return payment;
+    }
+
+    /// The mark the payment's window shows where the creditor's country is given once it is
+    /// opened from the list, which checks it as it appears; empty where it finds nothing to mark.
+    QString openedMark(Payment *payment)
+    {
+        auto details = std::make_unique<PaymentDetailsViewController>();
+        details->setShouldValidateWhenAppear(true);
+        auto *model =
+            new PaymentViewModel(PaymentViewModel::Value::forPayment(payment), fixture.document());
+        details->setPaymentViewModel(model);
+        details->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(details.get()));
+        PaymentTypeViewController *form = details->controller();
+        auto *abroad = dynamic_cast<InternationalPaymentViewController *>(form);
+        const auto mark = [&] {
+            return abroad ? hintText(abroad->creditorCountryPopup())
+                          : hintText(creditorPostalCodeField(*form, *model));
+        };
+        // The window checks the payment once it is shown, in a call it queues.
+        QCoreApplication::processEvents();
+        const QString shown = mark();
+        if (shown.isEmpty()) {
+            EXPECT_TRUE(details->validateFields()) << "refused without a mark";
+        }
+        return shown;
+    }
+
+    /// What the order step made of \a payment alone: the creditor's country its file names
+    /// (empty for none), or none and the alert's text where it refused the payment.
+    struct Ordered {
+        std::optional<QString> country;
+        QString refusal;
+    };
+    Ordered orderStep(Payment *payment)
+    {
+        QWidget window;
+        SavedFilesBar bar(&window);
+        Ordered ordered;
+        PaymentOrderStep step(&window, &bar, [&](const AlertDescription &alert, auto &&...) {
+            ordered.refusal += alert.informativeText;
+        });
+        QTemporaryDir settings;
+        platform::UserDefaults defaults(settings.filePath(u"userdefaults"_s));
+        step.setUserDefaults(&defaults);
+        step.setContext(&fixture.document());
+        step.makeInstruction({payment});
+        const PaymentsGroup *group = payment->paymentGroup();
+        const PaymentInstruction *order = group ? group->instruction() : nullptr;
+        if (!order)
+            return ordered;
+        QFile file(order->path().value_or(QString()));
+        if (!file.open(QIODevice::ReadOnly)) {
+            ADD_FAILURE() << "no order file";
+            return ordered;
+        }
+        const QString xml = QString::fromUtf8(file.readAll());
+        const qsizetype creditor = xml.indexOf(u"<Cdtr>"_s);
+        const qsizetype end = xml.indexOf(u"</Cdtr>"_s, creditor);
+        const qsizetype country = xml.indexOf(u"<Ctry>"_s, creditor);
+        ordered.country =
+            creditor < 0 || country < 0 || country > end ? QString() : xml.mid(country + 6, 2);
+        return ordered;
     }
 
     PaymentRulesFixture fixture;
@@ -508,6 +640,224 @@ TEST_F(CountryDoors, EveryDoorOfAKindFindsTheSameCountry)
         const Outcome editorAbroad = edited(line(u"6"_s, place));
         expect(editorAbroad, place.withField, "CSV type 6, editor");
         EXPECT_EQ(editorAbroad.shown, shownName(place.withField)) << "CSV type 6, editor";
+    }
+}
+
+// A country the user or a file gave stays where the user corrects the address on a form that
+// does not show it, and is asked for where a new postal code contradicts it. A payment an
+// earlier build stored without its creditor's country is judged alike by the list, its window
+// and the order step, by the rule of its form; the order writes the country the form finds.
+// A bank at home named by its address takes its country as the domestic forms give it.
+TEST_F(CountryDoors, AGivenCountryStaysAndAStoredPaymentIsJudgedByItsFormEverywhere)
+{
+    using Field = ErrorTextField *(PaymentTypeViewController::*)() const;
+    enum class Door { csvHomeLine, csvOrangeSlip, qrBill };
+    const struct {
+        const char *what;
+        Door door;
+        Place place;
+        Field field;
+        QString typed;
+        /// Stored and ordered; none where the postal code is marked asking for the country.
+        std::optional<QString> country;
+    } corrections[] = {
+        {"town corrected on a CSV line's editor",
+         Door::csvHomeLine,
+         {"", u"1010"_s, u"Wien"_s, u"AT"_s},
+         &PaymentTypeViewController::firstAddressCityField,
+         u"Wien 1"_s,
+         u"AT"_s},
+        {"street corrected on a CSV line's editor",
+         Door::csvHomeLine,
+         {"", u"1010"_s, u"Wien"_s, u"AT"_s},
+         &PaymentTypeViewController::firstAddressStreetField,
+         u"Ringstrasse 1"_s,
+         u"AT"_s},
+        {"town corrected on a QR bill",
+         Door::qrBill,
+         {"", u"6900"_s, u"Bregenz"_s, u"AT"_s},
+         &PaymentTypeViewController::firstAddressCityField,
+         u"Bregenz am Bodensee"_s,
+         u"AT"_s},
+        {"street corrected on a QR bill",
+         Door::qrBill,
+         {"", u"1010"_s, u"Wien"_s, u"AT"_s},
+         &PaymentTypeViewController::firstAddressStreetField,
+         u"Ring"_s,
+         u"AT"_s},
+        {"Vienna's 1020 is Swiss by the postal code, on a CSV line's editor",
+         Door::csvHomeLine,
+         {"", u"1010"_s, u"Wien"_s, u"AT"_s},
+         &PaymentTypeViewController::firstAddressPostalCodeField,
+         u"1020"_s,
+         std::nullopt},
+        {"Vienna's 1020 on a QR bill",
+         Door::qrBill,
+         {"", u"1010"_s, u"Wien"_s, u"AT"_s},
+         &PaymentTypeViewController::firstAddressPostalCodeField,
+         u"1020"_s,
+         std::nullopt},
+        {"a German code changed on an orange slip's line",
+         Door::csvOrangeSlip,
+         {"", u"50667"_s, u"Köln"_s, u"DE"_s},
+         &PaymentTypeViewController::firstAddressPostalCodeField,
+         u"50668"_s,
+         std::nullopt},
+        {"the country written before the new code",
+         Door::csvHomeLine,
+         {"", u"1010"_s, u"Wien"_s, u"AT"_s},
+         &PaymentTypeViewController::firstAddressPostalCodeField,
+         u"AT-1020"_s,
+         u"AT"_s},
+        {"another country written before the new code",
+         Door::csvHomeLine,
+         {"", u"1010"_s, u"Wien"_s, u"AT"_s},
+         &PaymentTypeViewController::firstAddressPostalCodeField,
+         u"DE-50667"_s,
+         u"DE"_s},
+        {"a code of the same country",
+         Door::qrBill,
+         {"", u"9490"_s, u"Vaduz"_s, u"LI"_s},
+         &PaymentTypeViewController::firstAddressPostalCodeField,
+         u"9494"_s,
+         u"LI"_s},
+        // A country that said no more than its postal code follows the code, as before.
+        {"Zürich's country found by its code, moved to Vaduz's code",
+         Door::csvHomeLine,
+         {"", u"8001"_s, u"Zürich"_s, {}},
+         &PaymentTypeViewController::firstAddressPostalCodeField,
+         u"9490"_s,
+         u"LI"_s},
+        {"Geneva given as Swiss, moved to Vaduz's code",
+         Door::csvHomeLine,
+         {"", u"1200"_s, u"Genf"_s, u"CH"_s},
+         &PaymentTypeViewController::firstAddressPostalCodeField,
+         u"9490"_s,
+         u"LI"_s},
+    };
+    for (const auto &c : corrections) {
+        SCOPED_TRACE(c.what);
+        const auto enter = [&](PaymentTypeViewController &form) {
+            type((form.*c.field)(), c.typed);
+            form.firstAddressNameField()->setFocus();
+        };
+        Outcome outcome;
+        switch (c.door) {
+        case Door::csvHomeLine:
+            outcome = edited(line(u"3"_s, c.place), enter);
+            break;
+        case Door::csvOrangeSlip:
+            outcome = edited(line(u"1"_s, c.place), enter);
+            break;
+        case Door::qrBill:
+            outcome = bill(c.place, enter);
+            break;
+        }
+        EXPECT_EQ(outcome.ready, c.country.has_value());
+        if (!c.country) {
+            // The mark names the country the address came with, and how to keep it.
+            EXPECT_EQ(outcome.mark, LocalizedStrings::formatTwoValues(
+                                        u"create_payments.error.given_country_before_postal_code"_s,
+                                        regionName(c.place.given), c.place.given + u'-' + c.typed));
+            continue;
+        }
+        EXPECT_EQ(outcome.country, c.country);
+        ASSERT_NE(outcome.payment, nullptr);
+        // The printed list names a country other than Switzerland, whatever the kind of payment.
+        const QString printed = printableCreditorDetails(*outcome.payment);
+        EXPECT_EQ(printed.contains(*countryDisplayName(c.country->toLower())), *c.country != u"CH")
+            << printed.toStdString();
+        EXPECT_EQ(orderStep(outcome.payment).country, c.country) << "order step";
+    }
+
+    // Stored by an earlier build without the creditor's country. None: the payment needs it;
+    // empty: it goes without, as the builds before sent it.
+    const struct {
+        const char *what;
+        PaymentViewType viewType;
+        Place place;
+        std::optional<QString> country;
+    } stored[] = {
+        {"FL-9490 Vaduz, national",
+         PaymentViewType::national,
+         {"", u"FL-9490"_s, u"Vaduz"_s},
+         u"LI"_s},
+        {"1200 Genf, national", PaymentViewType::national, {"", u"1200"_s, u"Genf"_s}, u"CH"_s},
+        {"9490 Vaduz, orange slip", PaymentViewType::orange, {"", u"9490"_s, u"Vaduz"_s}, u"LI"_s},
+        {"FL-9494 Schaan, red slip",
+         PaymentViewType::red,
+         {"", u"FL-9494"_s, u"Schaan"_s},
+         u"LI"_s},
+        {"8001 Zürich, abroad",
+         PaymentViewType::international,
+         {"", u"8001"_s, u"Zürich"_s},
+         u"CH"_s},
+        {"9490 Vaduz, abroad",
+         PaymentViewType::international,
+         {"", u"9490"_s, u"Vaduz"_s},
+         u"LI"_s},
+        {"DE-50667 Köln, QR bill", PaymentViewType::qr, {"", u"DE-50667"_s, u"Köln"_s}, u"DE"_s},
+        {"50667 Köln, QR bill", PaymentViewType::qr, {"", u"50667"_s, u"Köln"_s}, QString()},
+        {"50667 Köln, national",
+         PaymentViewType::national,
+         {"", u"50667"_s, u"Köln"_s},
+         std::nullopt},
+        {"50667 Köln, abroad",
+         PaymentViewType::international,
+         {"", u"50667"_s, u"Köln"_s},
+         std::nullopt},
+        {"FL-9494 Schaan, abroad",
+         PaymentViewType::international,
+         {"", u"FL-9494"_s, u"Schaan"_s},
+         std::nullopt},
+    };
+    for (const auto &c : stored) {
+        SCOPED_TRACE(c.what);
+        Payment *payment = storedWithoutCountry(c.viewType, c.place);
+        const bool abroad = c.viewType == PaymentViewType::international;
+        EXPECT_EQ(statusImageName(*payment), c.country ? u"NewPayment"_s : u"Invalid"_s)
+            << "the list";
+        const QString mark = openedMark(payment);
+        const Ordered ordered = orderStep(payment);
+        if (c.country) {
+            EXPECT_EQ(mark, QString()) << "opened";
+            EXPECT_EQ(ordered.country, c.country) << ordered.refusal.toStdString();
+            continue;
+        }
+        EXPECT_EQ(mark, LocalizedStrings::lookup(
+                            abroad ? u"create_payments.error.choose_country"_s
+                                   : u"create_payments.error.country_before_postal_code"_s))
+            << "opened";
+        EXPECT_EQ(ordered.country, std::nullopt);
+        EXPECT_TRUE(ordered.refusal.contains(LocalizedStrings::lookup(
+            abroad ? u"payments.export.reason.creditor_country_choose"_s
+                   : u"payments.export.reason.creditor_country_before_postal_code"_s)))
+            << ordered.refusal.toStdString();
+    }
+
+    // A bank named by its address on a CSV line at home, without a country: the postal code's,
+    // kept by the editor.
+    const struct {
+        const char *what;
+        QString code;
+        Place bank;
+        QString country;
+    } banks[] = {
+        {"Vaduz, national", u"3"_s, {"", u"9490"_s, u"Vaduz"_s}, u"LI"_s},
+        {"Vaduz, through a bank", u"2.2"_s, {"", u"9490"_s, u"Vaduz"_s}, u"LI"_s},
+        {"Vaduz, foreign currency", u"4"_s, {"", u"9490"_s, u"Vaduz"_s}, u"LI"_s},
+        {"Zürich, national", u"3"_s, {"", u"8001"_s, u"Zürich"_s}, u"CH"_s},
+        {"given", u"3"_s, {"", u"9490"_s, u"Vaduz"_s, u"CH"_s}, u"CH"_s},
+    };
+    const Place creditor{"", u"8001"_s, u"Zürich"_s};
+    for (const auto &c : banks) {
+        SCOPED_TRACE(c.what);
+        Payment *imported = line(c.code, creditor, &c.bank);
+        ASSERT_NE(imported, nullptr);
+        EXPECT_EQ(countryOf(imported->creditorAgentAddress()), c.country);
+        const Outcome editor = edited(line(c.code, creditor, &c.bank));
+        ASSERT_NE(editor.payment, nullptr);
+        EXPECT_EQ(countryOf(editor.payment->creditorAgentAddress()), c.country) << "editor";
     }
 }
 

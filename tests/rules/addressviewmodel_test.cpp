@@ -191,36 +191,64 @@ TEST(AddressViewModel, FindsTheCountryOfATownListedUnderItsPostalCode)
 }
 
 // The country stored with an address, or read from a bill, goes with that address: it is kept
-// while postal code and town stay as given, and found anew once either changes.
-TEST(AddressViewModel, KeepsTheGivenCountryWhileTheAddressStays)
+// while the postal code stays (a corrected street or town included), and where a new postal code
+// shows the same country or none. A country written before the new code sets it. A four-digit
+// code of another country leaves the address without one, to be written before the code; a
+// country that said no more than its code follows the new code.
+TEST(AddressViewModel, KeepsAGivenCountryUntilANewPostalCodeContradictsIt)
 {
     test::EntryFixture fixture;
     using Guess = AddressViewModel::CountryGuess;
+    const struct {
+        QString code;
+        QString town;
+        QString given;
+        QString newCode;
+        QString newTown;
+        std::optional<QString> country;
+        std::optional<QString> contradicted;
+    } cases[] = {
+        {u"1010"_s, u"Wien"_s, u"AT"_s, u"1010"_s, u"Wien 1"_s, u"AT"_s, std::nullopt},
+        {u"1010"_s, u"Wien"_s, u"AT"_s, u"1020"_s, u"Wien"_s, std::nullopt, u"AT"_s},
+        {u"1010"_s, u"Wien"_s, u"AT"_s, u"1200"_s, u"Genf"_s, std::nullopt, u"AT"_s},
+        {u"1010"_s, u"Wien"_s, u"AT"_s, u"AT-1020"_s, u"Wien"_s, u"AT"_s, std::nullopt},
+        {u"1010"_s, u"Wien"_s, u"AT"_s, u"CH-1200"_s, u"Genf"_s, u"CH"_s, std::nullopt},
+        {u"1010"_s, u"Wien"_s, u"AT"_s, u"A-1020"_s, u"Wien"_s, std::nullopt, u"AT"_s},
+        {u"50667"_s, u"Köln"_s, u"DE"_s, u"50668"_s, u"Köln"_s, std::nullopt, u"DE"_s},
+        {u"9490"_s, u"Vaduz"_s, u"LI"_s, u"9494"_s, u"Schaan"_s, u"LI"_s, std::nullopt},
+        {u"9490"_s, u"Vaduz"_s, u"CH"_s, u"9494"_s, u"Schaan"_s, std::nullopt, u"CH"_s},
+        {u"8001"_s, u"Zürich"_s, u"CH"_s, u"9490"_s, u"Vaduz"_s, u"LI"_s, std::nullopt},
+        {u"DE-50667"_s, u"Köln"_s, u"DE"_s, u"50667"_s, u"Köln"_s, std::nullopt, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(
+            (c.given + u' ' + c.code + u" → "_s + c.newCode + u' ' + c.newTown).toStdString());
+        Address *stored = Address::insertNew(*fixture.context);
+        stored->setName(u"Stadtwerke"_s);
+        stored->setPostalCode(c.code);
+        stored->setCity(c.town);
+        stored->setCountryCode(c.given);
+        AddressViewModel model(nullptr);
+        model.load(stored);
+        EXPECT_EQ(model.guessedCountry(Guess::postalCode), c.given);
+        model.setStreet(u"Ring 1"_s);
+        model.setPostalCode(c.newCode);
+        model.setCity(c.newTown);
+        EXPECT_EQ(model.guessedCountry(Guess::postalCode), c.country);
+        EXPECT_EQ(model.contradictedCountry(), c.contradicted);
+        EXPECT_EQ(model.address(nullptr, *fixture.context)->countryCode(), c.country);
+    }
+
+    // Loading an address without a country forgets the one given before.
     Address *stored = Address::insertNew(*fixture.context);
-    stored->setName(u"Stadtwerke"_s);
     stored->setPostalCode(u"1010"_s);
     stored->setCity(u"Wien"_s);
-    stored->setCountryCode(u"AT"_s);
     AddressViewModel model(nullptr);
+    model.setGivenCountry(u"AT"_s);
     model.load(stored);
-    EXPECT_EQ(model.givenCountry(), u"AT"_s);
-    EXPECT_EQ(model.guessedCountry(Guess::postalCode), u"AT"_s);
-    EXPECT_EQ(model.guessedCountry(Guess::listedTown), u"AT"_s);
-    model.setName(u"Wiener Stadtwerke"_s);
-    EXPECT_EQ(model.address(nullptr, *fixture.context)->countryCode(), u"AT"_s);
-
-    model.setPostalCode(u"1200"_s);
-    model.setCity(u"Genf"_s);
     EXPECT_EQ(model.givenCountry(), std::nullopt);
     EXPECT_EQ(model.guessedCountry(Guess::postalCode), u"CH"_s);
     EXPECT_EQ(model.guessedCountry(Guess::listedTown), std::nullopt);
-
-    // Loading an address without a country forgets the one given before.
-    model.setGivenCountry(u"CH"_s);
-    stored->setCountryCode(std::nullopt);
-    model.load(stored);
-    EXPECT_EQ(model.givenCountry(), std::nullopt);
-    EXPECT_EQ(model.guessedCountry(Guess::postalCode), u"CH"_s);
 }
 
 } // namespace
