@@ -278,7 +278,14 @@ TEST_F(ReadOnlyDocument, NoNewPaymentOpensAndAPaymentOpensToBeRead)
 // changes.
 TEST_F(ReadOnlyDocument, ItsReasonStaysTrueOnceTheOtherProgramLetsGo)
 {
-    const auto reasonsSay = [this](const QString &reason) {
+    document->showPaymentInstructions();
+    PaymentInstructionsWindowController *orders = nullptr;
+    for (DocumentWindowController *window : document->windowControllers())
+        if (auto *found = dynamic_cast<PaymentInstructionsWindowController *>(window))
+            orders = found;
+    ASSERT_NE(orders, nullptr);
+    main->activateWindow();
+    const auto reasonsSay = [this, orders](const QString &reason) {
         EXPECT_TRUE(main->readOnlyNotice()->isVisible());
         EXPECT_EQ(main->readOnlyNotice()->text(), reason);
         main->listController()->tableView()->selectAll();
@@ -294,6 +301,9 @@ TEST_F(ReadOnlyDocument, ItsReasonStaysTrueOnceTheOtherProgramLetsGo)
         }
         std::unique_ptr<QMenu> context(main->buildContextMenu(0));
         EXPECT_EQ(context->actions().first()->toolTip(), reason);
+        EXPECT_FALSE(orders->toolbarAction(u"removeAction"_s)->isEnabled());
+        EXPECT_EQ(orders->toolbarAction(u"removeAction"_s)->toolTip(), reason);
+        EXPECT_EQ(orders->disabledReason(u"delete"_s), reason);
         EXPECT_TRUE(main->windowTitle().endsWith(
             LocalizedStrings::formatValue(u"general.windows.read_only"_s, u""_s).trimmed()));
         EXPECT_TRUE(document->isReadOnly());
