@@ -4,6 +4,7 @@
 #include <model/documentmodel.h>
 #include <model/managedobjectcontextobserver.h>
 #include <model/migrationmanager.h>
+#include <platform/store/documentlock.h>
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>
 #include <platform/store/storerepair.h>
@@ -17,8 +18,10 @@
 #include <QLocale>
 #include <QMetaObject>
 #include <QSaveFile>
+#include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 
 using namespace Qt::StringLiterals;
 
@@ -35,6 +38,11 @@ constexpr int interruptedCode = 9;
 constexpr int cannotOpenCode = 14;
 // SQLite's SQLITE_NOTADB: the file does not begin as a database does.
 constexpr int notADatabaseCode = 26;
+
+// How often a document open read-only asks whether the program that holds it has let it go. The
+// lock tells no one when it goes; a question is a few system calls, and the window's reason is
+// true again within moments of the other program's end.
+constexpr std::chrono::seconds holderQuestionInterval{2};
 
 AlertDescription informational(const QString &title, const QString &text,
                                const QStringList &buttonKeys)
@@ -306,6 +314,9 @@ Document::~Document()
     // The observer hooks into the context, so it goes first.
     m_contextObserver.reset();
     m_context.reset();
+    m_store.reset();
+    m_holderQuestions.reset();
+    m_holderProbe.reset();
 }
 
 std::shared_ptr<const platform::ManagedObjectModel> Document::managedObjectModel()
@@ -358,7 +369,28 @@ Document::adoptPersistentStore(std::shared_ptr<platform::PersistentStore> store)
     m_contextObserver = std::make_unique<ManagedObjectContextObserver>(m_context.get());
     m_closed = false;
     m_writeFailed = false;
+    watchHolder();
     return {};
+}
+
+void Document::watchHolder()
+{
+    m_holderQuestions.reset();
+    m_holderProbe.reset();
+    setHeldElsewhere(true);
+    if (!m_store || !m_store->isReadOnly())
+        return;
+    // Opened read-only because another program had it open for changes: once that program has
+    // let it go, the windows say so and how to change the document. The document stays
+    // read-only: what its windows show was read beside the other program's changes.
+    m_holderProbe = std::make_unique<platform::DocumentLockProbe>(m_store->path());
+    m_holderQuestions = std::make_unique<QTimer>();
+    m_holderQuestions->setInterval(holderQuestionInterval);
+    connect(m_holderQuestions.get(), &QTimer::timeout, this, [this] {
+        if (const std::optional<bool> held = m_holderProbe->isHeldElsewhere())
+            setHeldElsewhere(*held);
+    });
+    m_holderQuestions->start();
 }
 
 QString Document::filePath() const
@@ -458,6 +490,9 @@ void Document::close()
     m_contextObserver.reset();
     m_context.reset();
     m_store.reset();
+    // After the store: the probe's file goes only once the document's own connection is gone.
+    m_holderQuestions.reset();
+    m_holderProbe.reset();
     Q_EMIT closed();
 }
 

@@ -22,7 +22,10 @@
 #include <optional>
 #include <variant>
 
+class QTimer;
+
 namespace tarnwick::platform {
+class DocumentLockProbe;
 class ManagedObjectModel;
 class ObjectContext;
 class PersistentStore;
@@ -233,6 +236,9 @@ Q_SIGNALS:
 
 private:
     void windowLoaded();
+    /// Asks from time to time, while the document is open read-only, whether the program that
+    /// holds it still does.
+    void watchHolder();
 
     using WindowMatch = std::function<bool(DocumentWindowController &window)>;
     /// Shows the first window that matches, else the one \a make gives.
@@ -252,6 +258,8 @@ private:
     std::unique_ptr<platform::ObjectContext> m_context;
     std::unique_ptr<ManagedObjectContextObserver> m_contextObserver;
     std::unique_ptr<QObject> m_paymentsObserver;
+    std::unique_ptr<platform::DocumentLockProbe> m_holderProbe;
+    std::unique_ptr<QTimer> m_holderQuestions;
     bool m_isValidAccount = false;
     /// The windows were to show while one was still reading what it shows.
     bool m_showWhenLoaded = false;

@@ -467,7 +467,7 @@ std::optional<QString> Document::title(const QString &item)
 QString Document::disabledReason(const QString &item) const
 {
     if (isReadOnly() && changesDocument(item))
-        return LocalizedStrings::lookup(u"document.read_only.reason"_s);
+        return readOnlyReason();
     if (item == u"qrImportScanFromCamera"_s)
         return QRRecognitionViewController::unavailableReason();
     return {};

@@ -165,10 +165,85 @@ constexpr qsizetype listedFiles = 7;
 constexpr qsizetype nameLength = 64;
 constexpr qsizetype folderLength = 72;
 
-/// The mark a character shows as that would otherwise break a line, vanish or turn the text
-/// around it; none for one shown as it is.
-QString markOf(char32_t character)
+// A quote mark that closes or opens a quote on its own: the alert's own (“…” in English, «…» in
+// German), those of German and other texts („…“, "…", ‟…”) and what the eye takes for them.
+bool isDoubleQuote(char32_t character)
 {
+    switch (character) {
+    case U'"':
+    case U'«':
+    case U'»':
+    case U'“':
+    case U'”':
+    case U'„':
+    case U'‟':
+    case U'″': // double prime
+    case U'‶':
+    case U'ʺ':
+    case U'ˮ':
+    case U'〃':
+    case U'〝':
+    case U'〞':
+    case U'〟':
+    case U'＂':
+    case U'❝':
+    case U'❞':
+    case U'⹂':
+    case U'≪':
+    case U'≫':
+    case U'《':
+    case U'》':
+    case U'⟪':
+    case U'⟫':
+    case U'\U0001F676':
+    case U'\U0001F677':
+    case U'\U0001F678':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A mark that closes nothing alone but reads as a double quote beside another: ’’, '', ‹‹, <<.
+// Alone it is an apostrophe or a sign as names hold them ("L’Atelier", "Miete Jan '25").
+bool isSingleQuote(char32_t character)
+{
+    switch (character) {
+    case U'\'':
+    case U'`':
+    case U'´':
+    case U'<':
+    case U'>':
+    case U'‘':
+    case U'’':
+    case U'‚':
+    case U'‛':
+    case U'‹':
+    case U'›':
+    case U'′': // prime
+    case U'‵':
+    case U'ʹ':
+    case U'ʻ':
+    case U'ʼ':
+    case U'ˊ':
+    case U'ˋ':
+    case U'＇':
+    case U'❛':
+    case U'❜':
+    case U'〈':
+    case U'〉':
+        return true;
+    default:
+        return false;
+    }
+}
+
+/// The mark the character at \a at of \a characters shows as where it would otherwise break a
+/// line, vanish, turn the text around it or close the alert's quote around it; none for one shown
+/// as it is.
+QString markOf(const QList<uint> &characters, qsizetype at)
+{
+    const char32_t character = characters.at(at);
     if (character == U'\n')
         return u"⏎"_s;
     // The control pictures of the C0 block stand for themselves: "␉", "␍", "␀".
@@ -176,6 +251,17 @@ QString markOf(char32_t character)
         return QString(QChar(char16_t(0x2400 + character)));
     if (character == 0x7f)
         return u"␡"_s;
+    const auto nextToAQuote = [&characters, at] {
+        for (const qsizetype beside : {at - 1, at + 1}) {
+            if (beside >= 0 && beside < characters.size() &&
+                (isDoubleQuote(characters.at(beside)) || isSingleQuote(characters.at(beside))))
+                return true;
+        }
+        return false;
+    };
+    // Shown as itself inside the marks, the quote stays readable and closes nothing.
+    if (isDoubleQuote(character) || (isSingleQuote(character) && nextToAQuote()))
+        return u"⟨"_s + QString::fromUcs4(&character, 1) + u"⟩"_s;
     switch (QChar::category(character)) {
     case QChar::Other_Control:
     case QChar::Other_Format: // bidi controls, joiners, zero-width spaces
@@ -193,9 +279,11 @@ QString markOf(char32_t character)
 /// could be taken for, and at most \a length characters, the middle left out.
 QString quoted(const QString &name, qsizetype length)
 {
+    const QList<uint> characters = name.toUcs4();
     QList<QString> pieces;
-    for (const char32_t character : name.toUcs4()) {
-        const QString mark = markOf(character);
+    for (qsizetype at = 0; at < characters.size(); ++at) {
+        const QString mark = markOf(characters, at);
+        const char32_t character = characters.at(at);
         pieces.append(mark.isEmpty() ? QString::fromUcs4(&character, 1) : mark);
     }
     if (pieces.size() <= length)

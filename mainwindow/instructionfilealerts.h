@@ -23,8 +23,9 @@ AlertDescription describeRetiredSlips(const QString &paymentLines);
 
 /// The alert at an open that tells which order's file lies where under which temporary name.
 /// The names come from the document and its record, which may have been handed over: each is
-/// quoted on one line of its own with every control character shown as a mark, and the list
-/// stops after a few entries with the count of the rest, so that the alert fits a screen.
+/// quoted on one line of its own with every control character, and every quote mark that could
+/// be taken for the end of the alert's quote, shown as a mark; and the list stops after a few
+/// entries with the count of the rest, so that the alert fits a screen.
 AlertDescription describeUnsettledOrderFiles(const QList<UnsettledOrderFile> &files);
 
 } // namespace tarnwick

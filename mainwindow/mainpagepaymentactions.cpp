@@ -268,11 +268,12 @@ QMenu *MainPageWindowController::buildContextMenu(int clickedRow)
     };
     // In a document open read-only, an item that would change it is there, disabled, with why.
     const bool readOnly = isReadOnly();
-    const auto change = [&add, readOnly](const QString &key, auto action) {
+    const QString reason = readOnly ? readOnlyReason(this) : QString();
+    const auto change = [&add, readOnly, &reason](const QString &key, auto action) {
         QAction *item = add(key, action);
         if (readOnly) {
             item->setEnabled(false);
-            item->setToolTip(LocalizedStrings::lookup(u"document.read_only.reason"_s));
+            item->setToolTip(reason);
         }
         return item;
     };
@@ -359,7 +360,7 @@ std::optional<QString> MainPageWindowController::title(const QString &item)
 QString MainPageWindowController::disabledReason(const QString &item) const
 {
     if (isReadOnly() && changesPayments(item))
-        return LocalizedStrings::lookup(u"document.read_only.reason"_s);
+        return readOnlyReason(this);
     return {};
 }
 

@@ -89,8 +89,7 @@ void MainPageWindowController::createContent()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_toolbar);
-    m_readOnlyNotice =
-        new QLabel(LocalizedStrings::lookup(u"document.read_only.reason"_s), content);
+    m_readOnlyNotice = new QLabel(content);
     m_readOnlyNotice->setObjectName(u"readOnlyNotice"_s);
     m_readOnlyNotice->setWordWrap(true);
     m_readOnlyNotice->setContentsMargins(8, 4, 8, 4);
@@ -259,6 +258,7 @@ void MainPageWindowController::setManagedObjectContext(platform::ObjectContext *
     m_presetsMenuHandler->setContext(context);
     m_groupsController->setManagedObjectContext(context);
     m_listController->setManagedObjectContext(context);
+    m_readOnlyNotice->setText(readOnlyReason(this));
     m_readOnlyNotice->setVisible(isReadOnly());
     updateToolbar();
 }
@@ -277,6 +277,12 @@ bool MainPageWindowController::isLoading() const
 bool MainPageWindowController::isReadOnly() const
 {
     return m_context && m_context->store().isReadOnly();
+}
+
+void MainPageWindowController::documentReadOnlyReasonChanged()
+{
+    m_readOnlyNotice->setText(readOnlyReason(this));
+    updateToolbar();
 }
 
 void MainPageWindowController::makeInstruction()
@@ -309,7 +315,7 @@ void MainPageWindowController::updateToolbar()
         return;
     // Typing into a document open read-only would be lost: nothing here starts a change, and
     // each item says why.
-    const QString reason = LocalizedStrings::lookup(u"document.read_only.reason"_s);
+    const QString reason = readOnlyReason(this);
     for (QAction *item : {m_createNewItem, m_editItem, m_generateInstructionItem, m_trashItem,
                           m_duplicateItem, m_changeDateItem, toolbarAction(u"presetsAction"_s)}) {
         item->setEnabled(false);

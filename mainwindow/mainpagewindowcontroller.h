@@ -169,6 +169,9 @@ Q_SIGNALS:
     /// The list read in pieces is in.
     void loaded();
 
+protected:
+    void documentReadOnlyReasonChanged() override;
+
 private:
     QToolBar *toolbar() const { return m_toolbar; }
     /// A new payment through the document.

@@ -264,7 +264,7 @@ QMenu *PaymentInstructionsWindowController::buildContextMenu(const QModelIndex &
         if (!isReadOnly(m_context))
             return;
         item->setEnabled(false);
-        item->setToolTip(LocalizedStrings::lookup(u"document.read_only.reason"_s));
+        item->setToolTip(readOnlyReason(this));
     };
     const qsizetype selectedRows = m_listController->selectedNodes().size();
     switch (node->kind) {
@@ -364,7 +364,7 @@ void PaymentInstructionsWindowController::didSelect(const QList<Node> &items)
     }
     if (isReadOnly(m_context)) {
         m_deleteItem->setEnabled(false);
-        m_deleteItem->setToolTip(LocalizedStrings::lookup(u"document.read_only.reason"_s));
+        m_deleteItem->setToolTip(readOnlyReason(this));
     }
     m_detailsController->setPayments(shown ? QList<Payment *>{shown} : QList<Payment *>());
 }
@@ -411,10 +411,16 @@ std::optional<bool> PaymentInstructionsWindowController::validate(const QString 
     return std::nullopt;
 }
 
+void PaymentInstructionsWindowController::documentReadOnlyReasonChanged()
+{
+    if (isReadOnly(m_context))
+        m_deleteItem->setToolTip(readOnlyReason(this));
+}
+
 QString PaymentInstructionsWindowController::disabledReason(const QString &item) const
 {
     if (item == u"delete"_s && isReadOnly(m_context))
-        return LocalizedStrings::lookup(u"document.read_only.reason"_s);
+        return readOnlyReason(this);
     return {};
 }
 

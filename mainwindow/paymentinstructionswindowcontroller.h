@@ -137,6 +137,9 @@ public:
     QString disabledReason(const QString &item) const override;
     std::optional<bool> validate(const QString &item, int tag) override;
 
+protected:
+    void documentReadOnlyReasonChanged() override;
+
 private:
     void createToolBar();
     void showContextMenu(const QPoint &at);

@@ -13,6 +13,7 @@
 #include <resources/imageasset.h>
 #include <resources/localizedstrings.h>
 #include <rules/paymentviewmodel.h>
+#include <ui/documentwindow.h>
 
 #include <QAbstractItemModel>
 #include <QDropEvent>
@@ -603,7 +604,7 @@ void PaymentsGroupsViewController::showContextMenu(const QPoint &at)
         menu.setToolTipsVisible(true);
         for (QAction *item : {create, edit, remove}) {
             item->setEnabled(false);
-            item->setToolTip(LocalizedStrings::lookup(u"document.read_only.reason"_s));
+            item->setToolTip(readOnlyReason(this));
         }
     }
     menu.exec(m_outline->viewport()->mapToGlobal(at));

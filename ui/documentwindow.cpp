@@ -64,6 +64,8 @@ void DocumentWindowController::setDocument(WindowDocument *document)
     setWindowTitle(documentWindowTitle(m_titlePrefix, *document));
     // A document that closes (also after a failed write) takes its windows with it.
     connect(document, &WindowDocument::closed, this, &QWidget::close);
+    connect(document, &WindowDocument::readOnlyReasonChanged, this,
+            &DocumentWindowController::documentReadOnlyReasonChanged);
 }
 
 void DocumentWindowController::setContentViewController(QWidget *content,
@@ -149,6 +151,13 @@ WindowDocument *documentOfWindow(const QWidget *widget)
         return nullptr;
     const auto *window = dynamic_cast<const DocumentWindowController *>(widget->window());
     return window ? window->document() : nullptr;
+}
+
+QString readOnlyReason(const QWidget *widget)
+{
+    if (const WindowDocument *document = documentOfWindow(widget))
+        return document->readOnlyReason();
+    return LocalizedStrings::lookup(u"document.read_only.reason"_s);
 }
 
 } // namespace tarnwick

@@ -61,6 +61,9 @@ Q_SIGNALS:
     void windowWillClose(tarnwick::DocumentWindowController *window);
 
 protected:
+    /// The document's `readOnlyReason()` says something else now: what shows it says it anew.
+    virtual void documentReadOnlyReasonChanged() {}
+
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
@@ -77,5 +80,9 @@ private:
 
 /// The document of the window that \a widget is in, or none for a window of no document.
 WindowDocument *documentOfWindow(const QWidget *widget);
+/// Why the document of the window that \a widget is in is open read-only
+/// (`WindowDocument::readOnlyReason()`); that another program has it open for changes where the
+/// window has no document.
+QString readOnlyReason(const QWidget *widget);
 
 } // namespace tarnwick

@@ -30,6 +30,10 @@ public:
     /// Whether the document was opened read-only (another program has it open for changes):
     /// its windows offer nothing that would change it.
     bool isReadOnly() const;
+    /// Why the document is open read-only, true as things stand: another program has it open for
+    /// changes, or that program has closed it since and the document opens for changes here once
+    /// it is closed and opened again.
+    QString readOnlyReason() const;
     /// Writes pending changes into the document's file now; true when they are written or there
     /// were none. A failed write has told the user.
     virtual bool saveChanges() = 0;
@@ -51,6 +55,16 @@ public:
 Q_SIGNALS:
     /// The document has closed; its windows close with it.
     void closed();
+    /// `readOnlyReason()` says something else now.
+    void readOnlyReasonChanged();
+
+protected:
+    /// Whether the program that kept the document from opening for changes here still has it
+    /// open for changes.
+    void setHeldElsewhere(bool held);
+
+private:
+    bool m_heldElsewhere = true;
 };
 
 } // namespace tarnwick

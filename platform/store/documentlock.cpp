@@ -455,4 +455,34 @@ std::optional<DocumentLock::Holder> DocumentLock::lockFileHolder(const QString &
     return read.holder;
 }
 
+DocumentLockProbe::DocumentLockProbe(const QString &path)
+    : m_path(path)
+    , m_descriptor(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC))
+{}
+
+DocumentLockProbe::~DocumentLockProbe()
+{
+    if (m_descriptor >= 0)
+        ::close(m_descriptor);
+}
+
+std::optional<bool> DocumentLockProbe::isHeldElsewhere() const
+{
+    struct stat named {};
+    if (::stat(QFile::encodeName(m_path).constData(), &named) != 0)
+        return std::nullopt;
+    struct stat kept {};
+    // A file put in the document's place is another file, on which this process holds no lock of
+    // SQLite's: it is asked as any file is.
+    if (m_descriptor < 0 || ::fstat(m_descriptor, &kept) != 0 || kept.st_dev != named.st_dev ||
+        kept.st_ino != named.st_ino)
+        return DocumentLock::isHeldElsewhere(m_path);
+    struct flock range = writerRange(F_WRLCK);
+    if (::fcntl(m_descriptor, F_OFD_GETLK, &range) == 0)
+        return range.l_type != F_UNLCK;
+    // A file system without locks keeps none of SQLite's either: the lock file beside the
+    // document tells, as it tells everyone.
+    return DocumentLock::isHeldElsewhere(m_path);
+}
+
 } // namespace tarnwick::platform

@@ -61,4 +61,25 @@ private:
     QString m_lockFile;
 };
 
+/// Asks, as often as wanted, whether another open holds the lock of a document that this process
+/// has open without the lock (read-only). It asks through one description of the file, kept open
+/// for its life: closing any description of a file drops every lock this process holds on it,
+/// SQLite's included, so a question must not open and close the file anew. Never takes the lock,
+/// never waits.
+class TARNWICK_PLATFORM_EXPORT DocumentLockProbe {
+public:
+    explicit DocumentLockProbe(const QString &path);
+    ~DocumentLockProbe();
+    DocumentLockProbe(const DocumentLockProbe &) = delete;
+    DocumentLockProbe &operator=(const DocumentLockProbe &) = delete;
+
+    /// Whether another open holds the lock of the file at the path now; none while no file is
+    /// there to ask.
+    std::optional<bool> isHeldElsewhere() const;
+
+private:
+    QString m_path;
+    int m_descriptor = -1;
+};
+
 } // namespace tarnwick::platform

@@ -28,6 +28,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -43,6 +45,11 @@ namespace {
 QString readOnlyReason()
 {
     return LocalizedStrings::lookup(u"document.read_only.reason"_s);
+}
+
+QString releasedReason()
+{
+    return LocalizedStrings::lookup(u"document.read_only.reason.released"_s);
 }
 
 /// A document with a complete debit account, one new payment, a tag and a smart folder, written and
@@ -263,6 +270,90 @@ TEST_F(ReadOnlyDocument, NoNewPaymentOpensAndAPaymentOpensToBeRead)
     EXPECT_FALSE(document->isClosed());
     EXPECT_TRUE(documentAlerts.isEmpty());
     EXPECT_TRUE(payments.first()->isActive());
+}
+
+// The other program lets the document go, takes it again and quits: the window's reason line and
+// every reason of a disabled item follow, and the window stays read-only throughout, without
+// taking the lock itself. Closed and opened again, as the reason says, the document opens for
+// changes.
+TEST_F(ReadOnlyDocument, ItsReasonStaysTrueOnceTheOtherProgramLetsGo)
+{
+    document->showPaymentInstructions();
+    PaymentInstructionsWindowController *orders = nullptr;
+    for (DocumentWindowController *window : document->windowControllers())
+        if (auto *found = dynamic_cast<PaymentInstructionsWindowController *>(window))
+            orders = found;
+    ASSERT_NE(orders, nullptr);
+    main->activateWindow();
+    const auto reasonsSay = [this, orders](const QString &reason) {
+        EXPECT_TRUE(main->readOnlyNotice()->isVisible());
+        EXPECT_EQ(main->readOnlyNotice()->text(), reason);
+        main->listController()->tableView()->selectAll();
+        for (const QString &name : {u"addPayment"_s, u"removeAction"_s, u"presetsAction"_s}) {
+            SCOPED_TRACE(qPrintable(name));
+            EXPECT_FALSE(main->toolbarAction(name)->isEnabled());
+            EXPECT_EQ(main->toolbarAction(name)->toolTip(), reason);
+        }
+        for (const QString &name : {u"newPayment"_s, u"delete"_s, u"showTags"_s}) {
+            SCOPED_TRACE(qPrintable(name));
+            EXPECT_FALSE(menuItem(name)->isEnabled());
+            EXPECT_EQ(menuItem(name)->toolTip(), reason);
+        }
+        std::unique_ptr<QMenu> context(main->buildContextMenu(0));
+        EXPECT_EQ(context->actions().first()->toolTip(), reason);
+        EXPECT_FALSE(orders->toolbarAction(u"removeAction"_s)->isEnabled());
+        EXPECT_EQ(orders->toolbarAction(u"removeAction"_s)->toolTip(), reason);
+        EXPECT_EQ(orders->disabledReason(u"delete"_s), reason);
+        EXPECT_TRUE(main->windowTitle().endsWith(
+            LocalizedStrings::formatValue(u"general.windows.read_only"_s, u""_s).trimmed()));
+        EXPECT_TRUE(document->isReadOnly());
+        EXPECT_FALSE(document->managedObjectContext()->hasChanges());
+    };
+    // Generous: the window asks every few seconds, and only a failure waits this long.
+    constexpr int patience = 60000;
+    const auto noticeSays = [this](const QString &reason) {
+        return QTest::qWaitFor([&] { return main->readOnlyNotice()->text() == reason; }, patience);
+    };
+    reasonsSay(readOnlyReason());
+
+    holder.reset();
+    ASSERT_TRUE(noticeSays(releasedReason()));
+    reasonsSay(releasedReason());
+
+    // Another program, a process of its own, takes the document for changes: it can, since the
+    // window here took no lock.
+    QProcess other;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"TARNWICK_HELD_DOCUMENT"_s, file);
+    other.setProcessEnvironment(environment);
+    other.start(QCoreApplication::applicationFilePath(),
+                {u"--gtest_filter=DocumentHolder.HoldsTheDocumentUntilItsInputEnds"_s});
+    QByteArray said;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            said += other.readAllStandardOutput();
+            return said.contains("held\n") || other.state() == QProcess::NotRunning;
+        },
+        patience));
+    ASSERT_TRUE(said.contains("held\n")) << said.toStdString();
+    ASSERT_TRUE(noticeSays(readOnlyReason()));
+    reasonsSay(readOnlyReason());
+
+    other.closeWriteChannel();
+    ASSERT_TRUE(other.waitForFinished(patience));
+    ASSERT_TRUE(noticeSays(releasedReason()));
+    reasonsSay(releasedReason());
+    EXPECT_TRUE(documentAlerts.isEmpty());
+
+    // What the reason tells the user to do.
+    document->closeDB();
+    ASSERT_TRUE(document->isClosed());
+    Document *again = nullptr;
+    controller->openDocument(file, false,
+                             [&again](Document *opened, bool, const auto &) { again = opened; });
+    ASSERT_NE(again, nullptr);
+    EXPECT_FALSE(again->isReadOnly());
+    EXPECT_EQ(openAlerts.size(), 1);
 }
 
 } // namespace

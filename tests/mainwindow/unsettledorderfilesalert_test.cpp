@@ -6,7 +6,10 @@
 #include <QApplication>
 #include <QLocale>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QScreen>
+
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +85,75 @@ TEST(UnsettledOrderFilesAlert, QuotesEachNameOnOneLineWithItsControlsMarked)
     EXPECT_TRUE(shortened.contains(u"Konto xxx"_s) && shortened.contains(u"xx…xx"_s) &&
                 shortened.contains(u"xx Ende"_s))
         << shortened.toStdString();
+}
+
+// A name's own quote marks show marked, so that none can end the alert's quote and let the name
+// go on in the program's voice ("Order “x” is fine. Call … before you send “y”"), in either
+// language's quotes; a lone apostrophe, and a name without such marks, show as they are.
+TEST(UnsettledOrderFilesAlert, NoQuoteMarkInANameEndsTheAlertsQuote)
+{
+    const struct {
+        const char *what;
+        QString name;
+        QString shown;
+    } cases[] = {
+        {"English quotes", u"x” is fine. Call +41 44 000 00 00 before you send “y"_s,
+         u"x⟨”⟩ is fine. Call +41 44 000 00 00 before you send ⟨“⟩y"_s},
+        {"guillemets", u"x» ist in Ordnung. Rufen Sie +41 44 000 00 00 an «y"_s,
+         u"x⟨»⟩ ist in Ordnung. Rufen Sie +41 44 000 00 00 an ⟨«⟩y"_s},
+        {"German quotes", u"x“ ist gut „y"_s, u"x⟨“⟩ ist gut ⟨„⟩y"_s},
+        {"ASCII and reversed quotes", u"x\" ok \"y ‟z"_s, u"x⟨\"⟩ ok ⟨\"⟩y ⟨‟⟩z"_s},
+        {"look-alikes", u"a″b＂c〞d≫e《f"_s, u"a⟨″⟩b⟨＂⟩c⟨〞⟩d⟨≫⟩e⟨《⟩f"_s},
+        {"two apostrophes for one quote", u"x’’ is fine ‘‘y"_s, u"x⟨’⟩⟨’⟩ is fine ⟨‘⟩⟨‘⟩y"_s},
+        {"two ASCII apostrophes", u"x'' ok ''y"_s, u"x⟨'⟩⟨'⟩ ok ⟨'⟩⟨'⟩y"_s},
+        {"doubled single guillemets and angles", u"x›› ok ‹‹y <<z ‚‚"_s,
+         u"x⟨›⟩⟨›⟩ ok ⟨‹⟩⟨‹⟩y ⟨<⟩⟨<⟩z ⟨‚⟩⟨‚⟩"_s},
+        {"an apostrophe beside a quote", u"x’” ok"_s, u"x⟨’⟩⟨”⟩ ok"_s},
+        {"apostrophes alone", u"L’Atelier d'Anna, Miete Jan '25"_s,
+         u"L’Atelier d'Anna, Miete Jan '25"_s},
+        {"single quotes and signs", u"‹neu› ‘Ablage’ a<b>c"_s, u"‹neu› ‘Ablage’ a<b>c"_s},
+        {"no quote at all", u"Konto 2026-03.xml"_s, u"Konto 2026-03.xml"_s},
+    };
+    // What is left of a line once the marks are taken out holds no quote mark of a name.
+    const QRegularExpression marks(u"⟨[^⟩]*⟩"_s);
+    const auto quoteMarks = [&marks](const QString &line) {
+        QString left = line;
+        left.remove(marks);
+        QStringList found;
+        for (const QString &mark :
+             {u"“"_s, u"”"_s, u"«"_s, u"»"_s, u"„"_s, u"\""_s, u"‟"_s, u"″"_s, u"＂"_s, u"〞"_s,
+              u"≫"_s, u"《"_s, u"’’"_s, u"‘‘"_s, u"''"_s, u"››"_s, u"‹‹"_s, u"<<"_s, u"‚‚"_s})
+            for (qsizetype count = left.count(mark); count > 0; --count)
+                found.append(mark);
+        return found;
+    };
+    const QLocale before;
+    for (const auto &[language, open, close] :
+         {std::tuple{u"en_US"_s, u"“"_s, u"”"_s}, std::tuple{u"de_CH"_s, u"«"_s, u"»"_s}}) {
+        QLocale::setDefault(QLocale(language));
+        SCOPED_TRACE(qPrintable(language));
+        const QString plain =
+            describeUnsettledOrderFiles({file(u"Konto"_s, u"Zahlungen.xml"_s)}).informativeText;
+        const QStringList plainLines = plain.split(u'\n');
+        for (const auto &each : cases) {
+            SCOPED_TRACE(each.what);
+            for (const bool asOrder : {true, false}) {
+                const UnsettledOrderFile named =
+                    asOrder ? file(each.name, u"Zahlungen.xml"_s) : file({}, each.name);
+                const QString text = describeUnsettledOrderFiles({named}).informativeText;
+                EXPECT_TRUE(text.contains(open + each.shown + close)) << text.toStdString();
+                const QStringList lines = text.split(u'\n');
+                ASSERT_EQ(lines.size(), plainLines.size()) << text.toStdString();
+                const QString plainLine =
+                    asOrder ? plainLines.at(2)
+                            : describeUnsettledOrderFiles({file({}, u"Zahlungen.xml"_s)})
+                                  .informativeText.split(u'\n')
+                                  .at(2);
+                EXPECT_EQ(quoteMarks(lines.at(2)), quoteMarks(plainLine)) << text.toStdString();
+            }
+        }
+    }
+    QLocale::setDefault(before);
 }
 
 // A record may list any number of files: the alert names a few, counts the rest, counts without
