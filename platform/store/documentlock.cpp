@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -303,7 +304,7 @@ Placed placeWhole(const QString &lockFile, const QByteArray &holder, int &kept)
     const QByteArray name = QFile::encodeName(lockFile);
     const QByteArray aside = QFile::encodeName(asidePath(lockFile));
     // Readable by others, who are told who holds the document.
-    const int descriptor =
+    int descriptor =
         ::open(aside.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (descriptor < 0)
         return Placed::failed;
@@ -325,11 +326,22 @@ Placed placeWhole(const QString &lockFile, const QByteArray &holder, int &kept)
         else if (linked != 0 && offersNoLinks(why))
             placed = Placed::noLinks;
     }
-    ::unlink(aside.constData());
-    if (placed == Placed::placed)
-        kept = descriptor;
-    else
+    if (placed == Placed::placed) {
+        // Kept open by its own name: a network file system keeps a file removed while it is open
+        // under a hidden name of its own until it is closed.
+        kept = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        struct stat reopened {};
+        if (kept >= 0 && (::fstat(kept, &reopened) != 0 || reopened.st_dev != written.st_dev ||
+                          reopened.st_ino != written.st_ino)) {
+            ::close(kept);
+            kept = -1;
+        }
+        if (kept < 0)
+            kept = std::exchange(descriptor, -1);
+    }
+    if (descriptor >= 0)
         ::close(descriptor);
+    ::unlink(aside.constData());
     return placed;
 }
 
@@ -358,10 +370,12 @@ Placed placeDirectly(const QString &lockFile, const QByteArray &holder, int &kep
     // Cut short where the disk is full: gone, unless another's file has its name by now.
     struct stat own {};
     struct stat named {};
-    if (::fstat(descriptor, &own) == 0 && ::lstat(name.constData(), &named) == 0 &&
-        named.st_dev == own.st_dev && named.st_ino == own.st_ino)
-        ::unlink(name.constData());
+    const bool stillOwn = ::fstat(descriptor, &own) == 0 &&
+                          ::lstat(name.constData(), &named) == 0 && named.st_dev == own.st_dev &&
+                          named.st_ino == own.st_ino;
     ::close(descriptor);
+    if (stillOwn)
+        ::unlink(name.constData());
     return Placed::failed;
 }
 
@@ -421,9 +435,11 @@ DocumentLock::~DocumentLock()
     // its place stays.
     if (m_lockFileDescriptor >= 0) {
         const QByteArray name = QFile::encodeName(m_lockFile);
-        if (isOwnLockFile(name, m_lockFileDescriptor, m_lockFileContent))
-            ::unlink(name.constData());
+        const bool own = isOwnLockFile(name, m_lockFileDescriptor, m_lockFileContent);
+        // Closed first: a network file system would keep a file removed while open.
         ::close(m_lockFileDescriptor);
+        if (own)
+            ::unlink(name.constData());
     }
     // Closing the description drops its lock.
     if (m_descriptor >= 0)
