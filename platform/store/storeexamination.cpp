@@ -415,9 +415,11 @@ private:
 };
 
 // SQLite's steps between two looks of the progress handler, and the looks an examination may
-// take: a store's schema and metadata take a few thousand steps, this a hundred times as many.
+// take: a store's schema and metadata take under a thousand steps (775 for a document), this
+// some sixty times as many. Each entry of a schema costs SQLite some 13 steps besides reading it
+// as SQL, so a schema of tens of thousands of entries is given up within a fraction of a second.
 constexpr int stepsPerLook = 1000;
-constexpr int looks = 400;
+constexpr int looks = 50;
 
 struct Work {
     const StoreOpenInterruption *interruption = nullptr;

@@ -300,6 +300,14 @@ TEST_F(ForeignSQL, AnotherProgramsDatabaseIsRefusedWithNothingInItOrBesideItChan
          u"abs(-9223372036854775808)) VIRTUAL)' "
          u"WHERE name = 'Z_METADATA'"_s,
          nullptr},
+        // More entries than SQLite looks at in an examination: refused as another database, not
+        // taken for an open the user called off.
+        {"a schema far larger than a store's",
+         u"CREATE TABLE Z_METADATA (key TEXT PRIMARY KEY, value TEXT); PRAGMA writable_schema=ON; "
+         u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60000) "
+         u"INSERT INTO sqlite_schema SELECT 'view', 'v' || i, 'v' || i, 0, "
+         u"'CREATE VIEW v' || i || ' AS SELECT 1' FROM n"_s,
+         nullptr},
     };
     int index = 0;
     for (const auto &c : cases) {
