@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tarnwick {
 
@@ -58,7 +59,8 @@ private:
     QList<platform::ManagedObject *> m_made;
     quint64 m_changeCount;
     Phase m_phase = Phase::reading;
-    qint64 m_lastKey = 0;
+    /// The key of the last stored row read; none before the first piece.
+    std::optional<qint64> m_lastKey;
     QList<platform::ManagedObject *> m_fetched;
     QList<platform::ManagedObject *> m_rows;
     std::unique_ptr<platform::ObjectSorter> m_sorter;

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -261,17 +262,50 @@ bool offersNoLinks(int error)
     return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS;
 }
 
-enum class Placed { placed, exists, noLinks, failed };
+enum class Placed { placed, exists, noLinks, lost, failed };
+
+std::function<void()> &stallBeforeWriting()
+{
+    static std::function<void()> stall;
+    return stall;
+}
+
+// Whether the name is still the lock file open as `descriptor`, holding `content` as written:
+// one another program made in its place, after judging it left over, is not. The open file
+// keeps its identity from going to another file meanwhile.
+bool isOwnLockFile(const QByteArray &name, int descriptor, const QByteArray &content)
+{
+    struct stat own {};
+    struct stat named {};
+    if (::fstat(descriptor, &own) != 0 || ::lstat(name.constData(), &named) != 0 ||
+        !S_ISREG(named.st_mode) || named.st_dev != own.st_dev || named.st_ino != own.st_ino)
+        return false;
+    QByteArray read(content.size() + 1, '\0');
+    qsizetype got = 0;
+    while (got < read.size()) {
+        const ssize_t part =
+            ::pread(descriptor, read.data() + got, std::size_t(read.size() - got), off_t(got));
+        if (part < 0 && errno == EINTR)
+            continue;
+        if (part < 0)
+            return false;
+        if (part == 0)
+            break;
+        got += part;
+    }
+    return got == content.size() && read.left(got) == content;
+}
 
 // The lock file is written whole and on disk aside, and only then given its name, which a link
 // never takes from a file already there: it appears whole or not at all, whenever its maker ends.
-Placed placeWhole(const QString &lockFile, const QByteArray &holder)
+// Once placed, `kept` is the lock file open.
+Placed placeWhole(const QString &lockFile, const QByteArray &holder, int &kept)
 {
     const QByteArray name = QFile::encodeName(lockFile);
     const QByteArray aside = QFile::encodeName(asidePath(lockFile));
     // Readable by others, who are told who holds the document.
-    const int descriptor =
-        ::open(aside.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    int descriptor =
+        ::open(aside.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (descriptor < 0)
         return Placed::failed;
     Placed placed = Placed::failed;
@@ -292,25 +326,57 @@ Placed placeWhole(const QString &lockFile, const QByteArray &holder)
         else if (linked != 0 && offersNoLinks(why))
             placed = Placed::noLinks;
     }
-    ::close(descriptor);
+    if (placed == Placed::placed) {
+        // Kept open by its own name: a network file system keeps a file removed while it is open
+        // under a hidden name of its own until it is closed.
+        kept = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        struct stat reopened {};
+        if (kept >= 0 && (::fstat(kept, &reopened) != 0 || reopened.st_dev != written.st_dev ||
+                          reopened.st_ino != written.st_ino)) {
+            ::close(kept);
+            kept = -1;
+        }
+        if (kept < 0)
+            kept = std::exchange(descriptor, -1);
+    }
+    if (descriptor >= 0)
+        ::close(descriptor);
     ::unlink(aside.constData());
     return placed;
 }
 
 // Where a file system makes no links, the lock file is made under its name and written then; one
-// its maker left empty holds nothing for long.
-Placed placeDirectly(const QString &lockFile, const QByteArray &holder)
+// its maker left empty holds nothing for long. A maker that stalls longer than that may find it
+// taken over, or removed, once it goes on: it then holds nothing, and removes nothing.
+Placed placeDirectly(const QString &lockFile, const QByteArray &holder, int &kept)
 {
     const QByteArray name = QFile::encodeName(lockFile);
     const int descriptor =
-        ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (descriptor < 0)
         return errno == EEXIST ? Placed::exists : Placed::failed;
+    if (const std::function<void()> &stall = stallBeforeWriting())
+        stall();
     const bool written = writeWhole(descriptor, holder) && ::fsync(descriptor) == 0;
+    if (isOwnLockFile(name, descriptor, holder)) {
+        if (written) {
+            kept = descriptor;
+            return Placed::placed;
+        }
+    } else if (written) {
+        ::close(descriptor);
+        return Placed::lost;
+    }
+    // Cut short where the disk is full: gone, unless another's file has its name by now.
+    struct stat own {};
+    struct stat named {};
+    const bool stillOwn = ::fstat(descriptor, &own) == 0 &&
+                          ::lstat(name.constData(), &named) == 0 && named.st_dev == own.st_dev &&
+                          named.st_ino == own.st_ino;
     ::close(descriptor);
-    if (!written)
+    if (stillOwn)
         ::unlink(name.constData());
-    return written ? Placed::placed : Placed::failed;
+    return Placed::failed;
 }
 
 void syncFolder(const QString &lockFile)
@@ -325,14 +391,12 @@ void syncFolder(const QString &lockFile)
 
 enum class Made { made, held, failed };
 
-Made makeLockFile(const QString &lockFile)
+Made makeLockFile(const QString &lockFile, bool links, const QByteArray &holder, int &kept)
 {
     removeLeftAside(lockFile);
-    const QByteArray holder = holderText();
-    bool links = true;
     for (int attempt = 0; attempt < 4; ++attempt) {
         const Placed placed =
-            links ? placeWhole(lockFile, holder) : placeDirectly(lockFile, holder);
+            links ? placeWhole(lockFile, holder, kept) : placeDirectly(lockFile, holder, kept);
         if (placed == Placed::placed) {
             syncFolder(lockFile);
             return Made::made;
@@ -344,6 +408,10 @@ Made makeLockFile(const QString &lockFile)
         if (placed == Placed::failed)
             return Made::failed;
         const LockFile read = readLockFile(lockFile);
+        // Another program took the lock over while this one's file stood empty: never two
+        // holders, so this one fails, and says who holds it where a file names them.
+        if (placed == Placed::lost)
+            return read.found == Found::held ? Made::held : Made::failed;
         switch (read.found) {
         case Found::held:
             return Made::held;
@@ -363,8 +431,16 @@ Made makeLockFile(const QString &lockFile)
 
 DocumentLock::~DocumentLock()
 {
-    if (!m_lockFile.isEmpty())
-        ::unlink(QFile::encodeName(m_lockFile).constData());
+    // Only while its name is still this lock's file: a lock file another program has made in
+    // its place stays.
+    if (m_lockFileDescriptor >= 0) {
+        const QByteArray name = QFile::encodeName(m_lockFile);
+        const bool own = isOwnLockFile(name, m_lockFileDescriptor, m_lockFileContent);
+        // Closed first: a network file system would keep a file removed while open.
+        ::close(m_lockFileDescriptor);
+        if (own)
+            ::unlink(name.constData());
+    }
     // Closing the description drops its lock.
     if (m_descriptor >= 0)
         ::close(m_descriptor);
@@ -409,7 +485,10 @@ std::unique_ptr<DocumentLock> DocumentLock::acquire(const QString &path, Error *
         if (!offersNoLock(errno))
             return fail(Error::failed);
     }
-    switch (makeLockFile(lockFilePath(path))) {
+    const QByteArray holder = holderText();
+    int kept = -1;
+    switch (
+        makeLockFile(lockFilePath(path), method != Method::lockFileWithoutLinks, holder, kept)) {
     case Made::made:
         break;
     case Made::held:
@@ -418,6 +497,8 @@ std::unique_ptr<DocumentLock> DocumentLock::acquire(const QString &path, Error *
         return fail(Error::failed);
     }
     lock->m_lockFile = lockFilePath(path);
+    lock->m_lockFileDescriptor = kept;
+    lock->m_lockFileContent = holder;
     return lock;
 }
 
@@ -453,6 +534,11 @@ std::optional<DocumentLock::Holder> DocumentLock::lockFileHolder(const QString &
     if (read.found != Found::held)
         return std::nullopt;
     return read.holder;
+}
+
+void DocumentLock::setStallBeforeWriting(std::function<void()> stall)
+{
+    stallBeforeWriting() = std::move(stall);
 }
 
 DocumentLockProbe::DocumentLockProbe(const QString &path)

@@ -2,8 +2,10 @@
 
 #include "tarnwick_platform_export.h"
 
+#include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -22,7 +24,9 @@ public:
         /// The file could not be opened or made, or is no regular file.
         failed,
     };
-    enum class Method { fileLock, lockFile };
+    /// `lockFile` is what a file system without locks gets; `lockFileWithoutLinks` is what one
+    /// that also makes no links gets, the lock file made under its name and written there.
+    enum class Method { fileLock, lockFile, lockFileWithoutLinks };
 
     ~DocumentLock();
     DocumentLock(const DocumentLock &) = delete;
@@ -54,11 +58,19 @@ public:
     static std::optional<Holder> lockFileHolder(const QString &path,
                                                 Method method = Method::fileLock);
 
+    /// For tests: runs between making a lock file under its name and writing it, where a program
+    /// that stalls (stopped, or on a slow network file system) leaves it empty for a while.
+    static void setStallBeforeWriting(std::function<void()> stall);
+
 private:
     DocumentLock() = default;
 
     int m_descriptor = -1;
+    /// The lock file this lock made, kept open so that it is told from any file that takes its
+    /// name later, and the holder it names.
     QString m_lockFile;
+    int m_lockFileDescriptor = -1;
+    QByteArray m_lockFileContent;
 };
 
 /// Asks, as often as wanted, whether another open holds the lock of a document that this process

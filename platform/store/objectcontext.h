@@ -92,11 +92,12 @@ public:
         /// No stored row follows.
         bool atEnd = false;
     };
-    /// The stored rows of `request` whose primary key follows `after`, `rows` of them at most,
+    /// The stored rows of `request` whose primary key follows `after` (from the first row when
+    /// none is given: a key may be any 64-bit number, 0 and below too), `rows` of them at most,
     /// in the order of their keys; the request's sort and limit are not applied. Unsaved
     /// changes are not looked at: a list is read in steps only from a context without them.
-    Expected<StoredRows, StoreError> fetchStored(const FetchRequest &request, qint64 after,
-                                                 int rows);
+    Expected<StoredRows, StoreError> fetchStored(const FetchRequest &request,
+                                                 std::optional<qint64> after, int rows);
     /// The values of one key of the fetched objects, in fetch order.
     Expected<QVariantList, StoreError> fetchValues(const FetchRequest &request,
                                                    const QString &keyPath);

@@ -393,7 +393,7 @@ void ObjectContext::noteFetchBatch(const QVarLengthArray<ManagedObject *, 8> &re
 }
 
 Expected<ObjectContext::StoredRows, StoreError>
-ObjectContext::fetchStored(const FetchRequest &request, qint64 after, int rows)
+ObjectContext::fetchStored(const FetchRequest &request, std::optional<qint64> after, int rows)
 {
     if (!isOnContextThread())
         return Unexpected(wrongThread());
@@ -409,7 +409,7 @@ ObjectContext::fetchStored(const FetchRequest &request, qint64 after, int rows)
     const QList<const EntityDescription *> entities =
         request.includesSubentities ? entity->family() : QList<const EntityDescription *>{entity};
     StoredRows step;
-    step.lastKey = after;
+    step.lastKey = after.value_or(0);
     std::lock_guard lock(m_connection->mutex());
     const TableLayout &layout = tableLayout(*entity);
     // By the table's own key: each step starts where the last one ended, without walking the
@@ -418,15 +418,19 @@ ObjectContext::fetchStored(const FetchRequest &request, qint64 after, int rows)
     QString sql = u"SELECT %1 FROM %2 t NOT INDEXED "_s.arg(layout.select, layout.table);
     if (selection)
         sql += selection->joins;
-    sql += u" WHERE t.Z_PK > ? AND "_s + entityFilter(entities);
+    sql += u" WHERE "_s;
+    if (after)
+        sql += u"t.Z_PK > ? AND "_s;
+    sql += entityFilter(entities);
     if (selection)
         sql += u" AND "_s + selection->where;
     sql += u" ORDER BY t.Z_PK LIMIT ?"_s;
     sqlite::Statement *statement = m_connection->prepare(sql);
     if (!statement)
         return Unexpected(sqliteError(StoreError::Code::FetchFailed, *m_connection));
-    statement->bindInt(1, after);
-    int bound = 2;
+    int bound = 1;
+    if (after)
+        statement->bindInt(bound++, *after);
     if (selection) {
         for (const QVariant &binding : selection->bindings)
             statement->bindVariant(bound++, binding);

@@ -2,6 +2,7 @@
 
 #include "documentlock.h"
 #include "sqliteconnection.h"
+#include "storeexamination.h"
 #include "storerepair.h"
 #include "storeschema.h"
 
@@ -93,6 +94,33 @@ bool anySchemaEntry(sqlite::Connection &connection)
     return found;
 }
 
+// Another program's database is told apart from a store before SQLite opens it for the store:
+// that open would checkpoint the database's write-ahead log into it, or roll its hot journal
+// back, and remove them. A store of this program, or a file to make one in, opens as it always
+// did, whatever its owner left beside it.
+Expected<void, StoreError> examineBeforeOpening(const QString &path,
+                                                const ManagedObjectModel &model,
+                                                const StoreOpenInterruption *interruption)
+{
+    const auto examined = storeexamination::examine(path, interruption);
+    if (!examined)
+        return Unexpected(examined.error());
+    switch (examined->found) {
+    case storeexamination::Examination::Found::nothing:
+        return {};
+    case storeexamination::Examination::Found::other:
+        return Unexpected(
+            StoreError{StoreError::Code::IncompatibleModel, 0, u"Not a store of this program"_s});
+    case storeexamination::Examination::Found::store:
+        break;
+    }
+    const PersistentStore::Metadata &metadata = examined->metadata;
+    if (metadata.versionHash != model.versionHash() || metadata.modelName != model.name())
+        return Unexpected(StoreError{StoreError::Code::IncompatibleModel, 0,
+                                     metadata.modelName + u' ' + metadata.versionIdentifier});
+    return {};
+}
+
 StoreError interrupted()
 {
     return {StoreError::Code::OpenFailed, SQLITE_INTERRUPT, u"interrupted"_s};
@@ -175,6 +203,11 @@ PersistentStore::open(const QString &path, std::shared_ptr<const ManagedObjectMo
     store->m_kind = kind;
     store->m_serial = s_nextSerial++;
     store->m_readOnly = access == Access::ReadOnly;
+    if (kind == Kind::Document) {
+        if (auto examined = examineBeforeOpening(store->m_path, *store->m_model, interruption);
+            !examined)
+            return Unexpected(examined.error());
+    }
     // Taken before SQLite reads the file, since reading may roll a hot journal back into it.
     if (kind == Kind::Document && !store->m_readOnly) {
         DocumentLock::Error why = DocumentLock::Error::failed;
@@ -301,15 +334,14 @@ Expected<PersistentStore::Metadata, StoreError> PersistentStore::readMetadata(co
         return Unexpected(StoreError{StoreError::Code::OpenFailed, SQLITE_CANTOPEN, path});
     if (!QFileInfo::exists(path))
         return Unexpected(StoreError{StoreError::Code::OpenFailed, SQLITE_CANTOPEN, path});
-    // immutable=1: no locks, no journal recovery, nothing written next to the file.
-    auto connection =
-        sqlite::Connection::open(fileUri(path, u"mode=ro&immutable=1"_s), SQLITE_OPEN_READONLY);
-    if (!connection)
-        return Unexpected(connection.error());
-    if (!hasTable(**connection, u"Z_METADATA"_s))
-        return Unexpected(StoreError{StoreError::Code::IncompatibleModel, (*connection)->lastCode(),
-                                     u"No store metadata"_s});
-    return metadataFrom(**connection);
+    // Nothing written, beside the file or in it; what a crashed writer left beside it is read.
+    const auto examined = storeexamination::examine(path);
+    if (!examined)
+        return Unexpected(examined.error());
+    if (examined->found != storeexamination::Examination::Found::store)
+        return Unexpected(
+            StoreError{StoreError::Code::IncompatibleModel, 0, u"No store metadata"_s});
+    return examined->metadata;
 }
 
 Expected<void, StoreError> PersistentStore::settleJournal(const QString &path)

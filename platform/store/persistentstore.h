@@ -72,7 +72,9 @@ public:
     PersistentStore &operator=(const PersistentStore &) = delete;
 
     /// Creates the file when missing. A file of another model version fails with
-    /// `IncompatibleModel` and stays untouched. A document's file is checked before anything
+    /// `IncompatibleModel` and stays untouched; a document's file is examined first
+    /// (`storeexamination`), so that another program's database is refused with its write-ahead
+    /// log and hot journal left as they are. A document's file is checked before anything
     /// reads its rows: its schema, then its b-trees, whose pages may each be reached once (a file
     /// that reaches one twice fails with SQLite's code for a corrupt one), then its texts; the
     /// work is bounded by the file's size.

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -229,6 +230,158 @@ TEST_F(ForeignSQL, AFileThatIsNoDocumentIsRefusedNamingItAndWhy)
         if (!before.isEmpty()) {
             EXPECT_EQ(test::fileBytes(path), before);
         }
+    }
+}
+
+/// Every file in \a folder, hidden ones too, with its bytes.
+QMap<QString, QByteArray> folderBytes(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    const QDir dir(folder);
+    for (const QString &name :
+         dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        files.insert(name, test::fileBytes(dir.filePath(name)));
+    return files;
+}
+
+/// Runs \a sql on the database \a made as its own program would and leaves at \a path what that
+/// program leaves when it is killed right then: the files, with their log and its index or their
+/// journal, copied while its connection is still open.
+void leaveAsKilled(const QString &made, const QString &sql, const QString &path)
+{
+    sqlite3 *database = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(made.toUtf8().constData(), &database,
+                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+              SQLITE_OK);
+    char *message = nullptr;
+    EXPECT_EQ(sqlite3_exec(database, sql.toUtf8().constData(), nullptr, nullptr, &message),
+              SQLITE_OK)
+        << (message ? message : "");
+    sqlite3_free(message);
+    for (const QString &suffix : {u""_s, u"-wal"_s, u"-shm"_s, u"-journal"_s}) {
+        if (QFileInfo::exists(made + suffix))
+            EXPECT_TRUE(QFile::copy(made + suffix, path + suffix));
+    }
+    sqlite3_close_v2(database);
+}
+
+const QString ownerWithLog = u"PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; "_s;
+// A transaction larger than SQLite's page cache writes pages into the file before it commits.
+const QString ownerMidTransaction = u"PRAGMA cache_size=1; BEGIN; "_s;
+
+// Another program's database is told apart from a document without changing anything: its
+// write-ahead log is not written into it, its hot journal not rolled back, nothing beside it is
+// made or removed, and the alert that says nothing was changed is true. A metadata table whose
+// value is computed is never computed.
+TEST_F(ForeignSQL, AnotherProgramsDatabaseIsRefusedWithNothingInItOrBesideItChanged)
+{
+    const QString tables = u"CREATE TABLE sales (id INTEGER PRIMARY KEY, item TEXT); "
+                           u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                           u"WHERE i < 400) INSERT INTO sales (item) "
+                           u"SELECT printf('%.200c', 'x') FROM n; "_s;
+    const struct {
+        const char *name;
+        QString sql;
+        const char *companion;
+    } cases[] = {
+        {"owner killed with its write-ahead log", ownerWithLog + tables, "-wal"},
+        {"owner killed with a hot journal",
+         tables + ownerMidTransaction + u"UPDATE sales SET item = item || 'y'"_s, "-journal"},
+        // Written as a cheap value first: SQLite would compute the dear one at every insert. Once
+        // computed, it ends in an error after the long text: the refusal as another program's
+        // database shows that it never was.
+        {"metadata computed as texts of 600 MB",
+         u"CREATE TABLE Z_METADATA (key TEXT PRIMARY KEY, value TEXT GENERATED ALWAYS AS "
+         u"('x') VIRTUAL); "
+         u"INSERT INTO Z_METADATA (key) VALUES ('modelName'), ('versionIdentifier'), "
+         u"('versionHash'); PRAGMA writable_schema=ON; "
+         u"UPDATE sqlite_schema SET sql = 'CREATE TABLE Z_METADATA (key TEXT PRIMARY KEY, "
+         u"value TEXT GENERATED ALWAYS AS (printf(''%.*c'', 600000000, ''x'') || "
+         u"abs(-9223372036854775808)) VIRTUAL)' "
+         u"WHERE name = 'Z_METADATA'"_s,
+         nullptr},
+        // More entries than SQLite looks at in an examination: refused as another database, not
+        // taken for an open the user called off.
+        {"a schema far larger than a store's",
+         u"CREATE TABLE Z_METADATA (key TEXT PRIMARY KEY, value TEXT); PRAGMA writable_schema=ON; "
+         u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60000) "
+         u"INSERT INTO sqlite_schema SELECT 'view', 'v' || i, 'v' || i, 0, "
+         u"'CREATE VIEW v' || i || ' AS SELECT 1' FROM n"_s,
+         nullptr},
+    };
+    int index = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString made = folder.filePath(u"made%1.db"_s.arg(index));
+        const QString place = folder.filePath(u"case%1"_s.arg(index++));
+        ASSERT_TRUE(QDir().mkpath(place));
+        const QString path = QDir(place).filePath(u"Kasse.tarnwick2"_s);
+        ASSERT_NO_FATAL_FAILURE(leaveAsKilled(made, c.sql, path));
+        if (c.companion) {
+            ASSERT_GT(QFileInfo(path + QString::fromLatin1(c.companion)).size(), 0);
+        }
+        const QMap<QString, QByteArray> before = folderBytes(place);
+
+        asked.clear();
+        const auto refused = open(path);
+        EXPECT_EQ(refused.first, nullptr);
+        ASSERT_TRUE(refused.second);
+        EXPECT_TRUE(asked.isEmpty());
+        controller->presentError(*refused.second);
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_EQ(asked.first().messageText,
+                  LocalizedStrings::formatValue(u"errors.document.not_a_document.title"_s,
+                                                u"Kasse.tarnwick2"_s));
+        EXPECT_EQ(asked.first().informativeText,
+                  LocalizedStrings::lookup(u"errors.document.other_database"_s));
+        EXPECT_EQ(folderBytes(place), before);
+        EXPECT_TRUE(controller->documents().isEmpty());
+    }
+}
+
+// A document whose own program ended while writing it, leaving a write-ahead log or a hot journal,
+// opens as it always did: with what that program last saved, the log or journal settled.
+TEST_F(ForeignSQL, ADocumentWhoseProgramEndedMidwayOpensWithWhatItLastSaved)
+{
+    const QString forgedAccount =
+        u"UPDATE BasePayment SET creditorAccountID = '%1'; "_s.arg(forged);
+    const QString grown = u"CREATE TABLE grown (x BLOB); "
+                          u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                          u"WHERE i < 200) INSERT INTO grown SELECT zeroblob(3000) FROM n; "_s;
+    const struct {
+        const char *name;
+        QString sql;
+        const char *companion;
+        QString account;
+    } cases[] = {
+        {"write-ahead log", ownerWithLog + forgedAccount, "-wal", forged},
+        {"hot journal", ownerMidTransaction + forgedAccount + grown, "-journal", entered},
+    };
+    int index = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString made = folder.filePath(u"own%1.tarnwick2"_s.arg(index));
+        const QString path = folder.filePath(u"left%1.tarnwick2"_s.arg(index++));
+        test::writeSmallDocument(made, documentModel());
+        forge(made, u"UPDATE BasePayment SET creditorAccountID = '%1'"_s.arg(entered));
+        const QByteArray saved = test::fileBytes(made);
+        ASSERT_NO_FATAL_FAILURE(leaveAsKilled(made, c.sql, path));
+        ASSERT_GT(QFileInfo(path + QString::fromLatin1(c.companion)).size(), 0);
+        if (c.account == entered) {
+            ASSERT_NE(test::fileBytes(path), saved);
+        }
+
+        asked.clear();
+        const auto opened = open(path);
+        ASSERT_NE(opened.first, nullptr);
+        EXPECT_TRUE(asked.isEmpty());
+        const auto payments = opened.first->managedObjectContext()->fetch(Payment::fetchRequest());
+        ASSERT_TRUE(payments.has_value());
+        ASSERT_EQ(payments->size(), 1);
+        EXPECT_EQ(payments->first()->value(u"creditorAccountID"_s).toString(), c.account);
+        opened.first->close();
+        for (const QString &suffix : {u"-wal"_s, u"-shm"_s, u"-journal"_s})
+            EXPECT_FALSE(QFileInfo::exists(path + suffix)) << suffix.toStdString();
     }
 }
 

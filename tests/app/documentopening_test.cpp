@@ -32,6 +32,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QMap>
 #include <QMessageBox>
 #include <QProcess>
@@ -46,6 +47,7 @@
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <chrono>
@@ -751,6 +753,58 @@ TEST_F(DocumentOpening, TheOpeningWindowStaysAndTheProgramAnswersWhileTheListIsR
     EXPECT_EQ(main->listController()->model()->rowCount(), 3);
     EXPECT_EQ(defaults.value<QUrl>(u"documents.last_opened_url"_s),
               QUrl::fromLocalFile(path(u"a.tarnwick"_s)));
+    answers.first().document->close();
+}
+
+// Another tool may give a document's rows any keys SQLite takes: 0, below it, with gaps, the
+// largest there is. The first list, read in pieces, lists every payment all the same, as the list
+// read at once does.
+TEST_F(DocumentOpening, TheFirstListHoldsEveryPaymentWhateverKeysItsRowsHave)
+{
+    registerDocumentScenes();
+    const QString file = path(u"a.tarnwick"_s);
+    // More rows than a piece reads, so that a piece goes on after the key another ended with.
+    constexpr int count = 1003;
+    ASSERT_NO_FATAL_FAILURE(writeListedDocument(file, count));
+    {
+        sqlite3 *database = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(file).constData(), &database,
+                                  SQLITE_OPEN_READWRITE, nullptr),
+                  SQLITE_OK);
+        // Rows of every other table point at no payment here: only the payments' own keys change.
+        const QString keys =
+            u"UPDATE BasePayment SET Z_PK = CASE Z_PK WHEN 1 THEN -9223372036854775808 "
+            u"WHEN 2 THEN -7 WHEN 3 THEN 0 WHEN %1 THEN 9223372036854775807 "
+            u"ELSE 2000 + Z_PK * 3 END"_s.arg(count);
+        char *message = nullptr;
+        EXPECT_EQ(sqlite3_exec(database, keys.toUtf8().constData(), nullptr, nullptr, &message),
+                  SQLITE_OK)
+            << (message ? message : "");
+        sqlite3_free(message);
+        sqlite3_close(database);
+    }
+    services.showOpeningWindow = showOpeningWindow;
+    services.openingWindowDelay = std::chrono::milliseconds(0);
+    services.showDocument = showingWindows([](MainPageWindowController &) {});
+    makeController();
+
+    QList<Answer> answers;
+    controller->openDocument(file, true, recordInto(answers));
+    ASSERT_EQ(answers.size(), 1);
+    ASSERT_NE(answers.first().document, nullptr);
+    const QList<DocumentWindowController *> windows = answers.first().document->windowControllers();
+    ASSERT_EQ(windows.size(), 1);
+    auto *main = dynamic_cast<MainPageWindowController *>(windows.first());
+    ASSERT_NE(main, nullptr);
+    PaymentsListViewController &list = *main->listController();
+    EXPECT_EQ(list.model()->rowCount(), count);
+    const QList<Payment *> inPieces = list.arrangedPayments();
+    const QString totalsInPieces = list.totalsLabel()->text();
+    // Another list and back: read at once.
+    list.setPredicate(Payment::predicate(SidebarGroup::trash));
+    list.setPredicate(Payment::predicate(SidebarGroup::payments));
+    EXPECT_EQ(list.arrangedPayments(), inPieces);
+    EXPECT_EQ(list.totalsLabel()->text(), totalsInPieces);
     answers.first().document->close();
 }
 

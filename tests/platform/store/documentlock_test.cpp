@@ -155,6 +155,21 @@ QString hostName()
 constexpr qint64 madeJustNow = -3600;
 constexpr qint64 leftLongAgo = 3600;
 
+void dateFile(const QString &file, qint64 secondsOld)
+{
+    struct timespec now {};
+    ASSERT_EQ(::clock_gettime(CLOCK_REALTIME, &now), 0);
+    struct timespec times[2] = {{0, UTIME_OMIT}, {now.tv_sec - time_t(secondsOld), 0}};
+    ASSERT_EQ(
+        ::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+QByteArray contentOf(const QString &file)
+{
+    QFile read(file);
+    return read.open(QIODevice::ReadOnly) ? read.readAll() : QByteArray();
+}
+
 void writeLockFile(const QString &lockFile, const QByteArray &content,
                    qint64 secondsOld = madeJustNow)
 {
@@ -162,20 +177,20 @@ void writeLockFile(const QString &lockFile, const QByteArray &content,
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(content);
     file.close();
-    struct timespec now {};
-    ASSERT_EQ(::clock_gettime(CLOCK_REALTIME, &now), 0);
-    struct timespec times[2] = {{0, UTIME_OMIT}, {now.tv_sec - time_t(secondsOld), 0}};
-    ASSERT_EQ(
-        ::utimensat(AT_FDCWD, QFile::encodeName(lockFile).constData(), times, AT_SYMLINK_NOFOLLOW),
-        0);
+    dateFile(lockFile, secondsOld);
 }
 
 // Another process that takes the lock where the file system has none, answering on one line.
 class LockFileProbe {
 public:
-    explicit LockFileProbe(const QString &path)
+    explicit LockFileProbe(const QString &path,
+                           DocumentLock::Method method = DocumentLock::Method::lockFile)
     {
-        m_process.start(QString::fromUtf8(STORE_LOCK_PROBE), {u"lockfile"_s, path});
+        m_process.start(QString::fromUtf8(STORE_LOCK_PROBE),
+                        {method == DocumentLock::Method::lockFileWithoutLinks
+                             ? u"lockfile-without-links"_s
+                             : u"lockfile"_s,
+                         path});
         if (m_process.waitForReadyRead(probeMilliseconds))
             m_answer = QString::fromUtf8(m_process.readLine()).trimmed();
     }
@@ -331,6 +346,87 @@ TEST(DocumentLock, ALockFileOfAnotherHolderKeepsTheDocumentAndSaysWhoseItIs)
         EXPECT_EQ(LockFileProbe(path).answer(), u"locked"_s);
         EXPECT_EQ(DocumentLock::lockFileHolder(path, DocumentLock::Method::lockFile), c.holder);
         EXPECT_TRUE(QFileInfo::exists(DocumentLock::lockFilePath(path)));
+    }
+}
+
+// Where a file system keeps no locks and makes no links, a lock file is made under its name and
+// written then. A program that stalls between the two for longer than the bound (here its empty
+// file is dated an hour back while it stalls) may find its lock taken over, or taken and let go,
+// or its file removed, when it goes on: it fails its lock then, never holding the document beside
+// another, and removes no file that is not its own.
+TEST(DocumentLock, AProgramThatFindsItsUnwrittenLockFileTakenOverFailsItsLock)
+{
+    enum class Meanwhile { taken, takenAndLetGo, removed };
+    const struct {
+        const char *name;
+        Meanwhile meanwhile;
+        DocumentLock::Error error;
+    } cases[] = {
+        {"another program holds it now", Meanwhile::taken, DocumentLock::Error::heldElsewhere},
+        {"another program took it and let it go", Meanwhile::takenAndLetGo,
+         DocumentLock::Error::failed},
+        {"the empty file was removed", Meanwhile::removed, DocumentLock::Error::failed},
+    };
+    constexpr auto withoutLinks = DocumentLock::Method::lockFileWithoutLinks;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"Payments.tarnwick2"_s);
+        const QString lockFile = DocumentLock::lockFilePath(path);
+        std::unique_ptr<LockFileProbe> other;
+        bool stalled = false;
+        DocumentLock::setStallBeforeWriting([&] {
+            stalled = true;
+            EXPECT_EQ(contentOf(lockFile), QByteArray());
+            dateFile(lockFile, leftLongAgo);
+            switch (c.meanwhile) {
+            case Meanwhile::taken:
+                other = std::make_unique<LockFileProbe>(path, withoutLinks);
+                EXPECT_EQ(other->answer(), u"held"_s);
+                break;
+            case Meanwhile::takenAndLetGo:
+                EXPECT_EQ(LockFileProbe(path, withoutLinks).answer(), u"held"_s);
+                break;
+            case Meanwhile::removed:
+                EXPECT_TRUE(QFile::remove(lockFile));
+                break;
+            }
+        });
+        DocumentLock::Error error = DocumentLock::Error::failed;
+        auto lock = DocumentLock::acquire(path, &error, withoutLinks);
+        DocumentLock::setStallBeforeWriting({});
+        EXPECT_TRUE(stalled);
+        EXPECT_FALSE(lock);
+        EXPECT_EQ(error, c.error);
+        if (other) {
+            const std::optional<DocumentLock::Holder> holder =
+                DocumentLock::lockFileHolder(path, withoutLinks);
+            ASSERT_TRUE(holder);
+            EXPECT_EQ(holder->process, other->process());
+            other.reset();
+        }
+        // Nothing is left behind, and the next program takes the lock.
+        EXPECT_FALSE(QFileInfo::exists(lockFile));
+        EXPECT_TRUE(DocumentLock::acquire(path, nullptr, withoutLinks));
+    }
+}
+
+// A lock that is let go removes its lock file only while the file is still its own: one another
+// program put in its place (after taking the lock over, or by hand) stays, with what it says.
+TEST(DocumentLock, ALockLetGoRemovesOnlyItsOwnLockFile)
+{
+    for (const auto method :
+         {DocumentLock::Method::lockFile, DocumentLock::Method::lockFileWithoutLinks}) {
+        SCOPED_TRACE(int(method));
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"Payments.tarnwick2"_s);
+        const QString lockFile = DocumentLock::lockFilePath(path);
+        auto lock = DocumentLock::acquire(path, nullptr, method);
+        ASSERT_TRUE(lock);
+        ASSERT_TRUE(QFile::remove(lockFile));
+        writeLockFile(lockFile, "4242\nbuero-pc\nanna\n");
+        lock.reset();
+        EXPECT_EQ(contentOf(lockFile), "4242\nbuero-pc\nanna\n");
     }
 }
 

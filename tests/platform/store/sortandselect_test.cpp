@@ -221,12 +221,12 @@ TEST_F(SortAndSelect, SqlSelectsAsMemoryOnStoredTexts)
         EXPECT_EQ(*fetched, inMemory);
         // Read a few rows at a time, each step going on after the last row it read.
         QList<ManagedObject *> stepped;
-        qint64 after = 0;
+        std::optional<qint64> after;
         for (bool atEnd = false; !atEnd;) {
             const auto step =
                 reader->fetchStored({u"BasePayment"_s, predicate, {}, 0, true}, after, 3);
             ASSERT_TRUE(step.has_value());
-            EXPECT_TRUE(step->atEnd || step->lastKey > after);
+            EXPECT_TRUE(step->atEnd || !after || step->lastKey > *after);
             stepped += step->objects;
             after = step->lastKey;
             atEnd = step->atEnd;

@@ -1,7 +1,8 @@
 // A second process on a document: `hold PATH` opens it for writing, says "held" and keeps it
 // open until its input ends; `lockfile PATH [BYTES]` does the same with the lock of a file system
 // that has no locks, a file beside the document, with no file of the process allowed past BYTES
-// when they are given (a lock file's writing killed midway); `write PATH TITLE` opens it for
+// when they are given (a lock file's writing killed midway); `lockfile-without-links PATH` as a
+// file system that also makes no links takes it; `write PATH TITLE` opens it for
 // writing and saves a note; `read PATH TITLE` opens it read-only, counts its notes and tries to
 // save one; `repair PATH BYTES` repairs it with no file of the process allowed past BYTES, which
 // the system ends with SIGXFSZ as a write goes past them: a repair killed midway. Each prints what
@@ -56,12 +57,13 @@ bool limitFileSize(qint64 limit)
     return ::setrlimit(RLIMIT_FSIZE, &limited) == 0 && ::setrlimit(RLIMIT_CORE, &noCore) == 0;
 }
 
-int holdLockFile(const QString &path, std::optional<qint64> limit)
+int holdLockFile(const QString &path, std::optional<qint64> limit,
+                 DocumentLock::Method method = DocumentLock::Method::lockFile)
 {
     if (limit && !limitFileSize(*limit))
         return 3;
     DocumentLock::Error error = DocumentLock::Error::failed;
-    const auto lock = DocumentLock::acquire(path, &error, DocumentLock::Method::lockFile);
+    const auto lock = DocumentLock::acquire(path, &error, method);
     if (!lock) {
         say(error == DocumentLock::Error::heldElsewhere ? "locked" : "failed");
         return 1;
@@ -116,13 +118,18 @@ int main(int argc, char *argv[])
         return holdLockFile(arguments.at(2), arguments.size() >= 4
                                                  ? std::optional(arguments.at(3).toLongLong())
                                                  : std::nullopt);
+    if (arguments.size() >= 3 && arguments.at(1) == QStringLiteral("lockfile-without-links"))
+        return holdLockFile(arguments.at(2), std::nullopt,
+                            DocumentLock::Method::lockFileWithoutLinks);
     if (arguments.size() >= 4 && arguments.at(1) == QStringLiteral("write"))
         return save(arguments.at(2), arguments.at(3), PersistentStore::Access::ReadWrite);
     if (arguments.size() >= 4 && arguments.at(1) == QStringLiteral("read"))
         return save(arguments.at(2), arguments.at(3), PersistentStore::Access::ReadOnly);
     if (arguments.size() >= 4 && arguments.at(1) == QStringLiteral("repair"))
         return repair(arguments.at(2), arguments.at(3).toLongLong());
-    std::fputs("usage: store_lock_probe hold|lockfile|write|read|repair PATH [TITLE|BYTES]\n",
-               stderr);
+    std::fputs(
+        "usage: store_lock_probe hold|lockfile|lockfile-without-links|write|read|repair PATH "
+        "[TITLE|BYTES]\n",
+        stderr);
     return 64;
 }
