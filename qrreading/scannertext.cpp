@@ -432,6 +432,32 @@ constexpr Field textFields[] = {
     Field::alternativeProcedure2,
 };
 
+// Whether the apostrophe at \a index of \a text elides as English names do: a letter between two
+// ("Pick'n'Pay", "Rock'n'Roll") or a contraction that ends the word ("Don't", "We'll", "I'm"). A
+// right US scanner types these, and no umlaut of a Swiss one gives them more often than its
+// words do.
+bool isElision(const QString &text, qsizetype index)
+{
+    const auto apostropheAt = [&](qsizetype at) {
+        return at >= 0 && at < text.size() && text[at] == u'\'';
+    };
+    const auto letterAt = [&](qsizetype at) {
+        return at >= 0 && at < text.size() && text[at].isLetter();
+    };
+    if ((letterAt(index + 1) && apostropheAt(index + 2)) ||
+        (letterAt(index - 1) && apostropheAt(index - 2)))
+        return true;
+    qsizetype end = index + 1;
+    while (letterAt(end))
+        ++end;
+    // Not "'t" after any letter nor "'re": "Universit't" and "w're" are a Swiss scanner's
+    // "Universität" and "wäre".
+    static const QStringList contractions = {u"d"_s, u"m"_s, u"ll"_s, u"ve"_s};
+    const QString rest = text.mid(index + 1, end - index - 1).toLower();
+    return contractions.contains(rest) ||
+           (rest == u"t"_s && index > 0 && text[index - 1].toLower() == u'n');
+}
+
 // How many signs between two letters of the names, addresses and message of \a lines, where their
 // words hardly hold a sign, a Swiss device of \a mixUp on a US computer meant as letters: "[" in
 // "Y[rcher", "'" in "B'ckerei", ";" in "M;ller", "]i" in "A]ire". Hyphens, dots, slashes and
@@ -453,7 +479,8 @@ int lettersForSigns(const QStringList &lines, MixUp mixUp)
             if (character.isLetterOrNumber() || character.isSpace() ||
                 joining.contains(character) || !text[index - 1].isLetter() ||
                 !text[index + 1].isLetter() ||
-                (character == u'\'' && !isOddAt(text, index, character)))
+                (character == u'\'' &&
+                 (!isOddAt(text, index, character) || isElision(text, index))))
                 continue;
             const Key *key = keyOfUS(character.unicode());
             if (!key)
