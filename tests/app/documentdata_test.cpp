@@ -259,8 +259,9 @@ void leaveAsKilled(const QString &made, const QString &sql, const QString &path)
         << (message ? message : "");
     sqlite3_free(message);
     for (const QString &suffix : {u""_s, u"-wal"_s, u"-shm"_s, u"-journal"_s}) {
-        if (QFileInfo::exists(made + suffix))
+        if (QFileInfo::exists(made + suffix)) {
             EXPECT_TRUE(QFile::copy(made + suffix, path + suffix));
+        }
     }
     sqlite3_close_v2(database);
 }
