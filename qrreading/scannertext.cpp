@@ -433,9 +433,9 @@ constexpr Field textFields[] = {
 };
 
 // Whether the apostrophe at \a index of \a text elides as English names do: a letter between two
-// ("Pick'n'Pay", "Rock'n'Roll") or a contraction that ends the word ("Don't", "We'll", "I'm"). A
-// right US scanner types these, and no umlaut of a Swiss one gives them more often than its
-// words do.
+// ("Pick'n'Pay", "Rock'n'Roll") or a contraction that ends the word ("Don't", "We'll", "I'm",
+// "Int'l"). A right US scanner types these, and no umlaut of a Swiss one gives them more often
+// than its words do.
 bool isElision(const QString &text, qsizetype index)
 {
     const auto apostropheAt = [&](qsizetype at) {
@@ -452,7 +452,7 @@ bool isElision(const QString &text, qsizetype index)
         ++end;
     // Not "'t" after any letter nor "'re": "Universit't" and "w're" are a Swiss scanner's
     // "Universität" and "wäre".
-    static const QStringList contractions = {u"d"_s, u"m"_s, u"ll"_s, u"ve"_s};
+    static const QStringList contractions = {u"d"_s, u"m"_s, u"l"_s, u"ll"_s, u"ve"_s};
     const QString rest = text.mid(index + 1, end - index - 1).toLower();
     return contractions.contains(rest) ||
            (rest == u"t"_s && index > 0 && text[index - 1].toLower() == u'n');

@@ -431,7 +431,7 @@ TEST(ScannerText, ASignBetweenLettersOpensAsTheLetterASwissScannerTypedOnAUSMap)
     scheme[8] = u"3011"_s;
     QStringList university = billLines(u"Universität Bern"_s, u"Bern"_s);
     university[8] = u"3011"_s;
-    QStringList shop = billLines(u"Pick'n'Pay Don't Panic GmbH"_s, u"Bern"_s);
+    QStringList shop = billLines(u"Pick'n'Pay Don't Panic Int'l GmbH"_s, u"Bern"_s);
     shop[8] = u"3011"_s;
     scheme << QString() << u"Name AV1: UV;UltraPay005;12345"_s;
     ScannerText::Context usMap;
@@ -468,7 +468,7 @@ TEST(ScannerText, ASignBetweenLettersOpensAsTheLetterASwissScannerTypedOnAUSMap)
          u"Universität Bern"_s,
          {}},
         // A right US scanner's English elisions are no umlauts.
-        {"elisions", shop.join(u'\n'), usMap, u"Pick'n'Pay Don't Panic GmbH"_s, {}},
+        {"elisions", shop.join(u'\n'), usMap, u"Pick'n'Pay Don't Panic Int'l GmbH"_s, {}},
         // A right US scanner's scheme: its semicolons separate, and nothing else is a mix-up's.
         {"a scheme's signs", scheme.join(u'\n'), usMap, u"Zahnarztpraxis Meyer"_s,
          u"Name AV1: UV;UltraPay005;12345"_s},
