@@ -653,14 +653,7 @@ Expected<std::unique_ptr<Connection>, StoreError> Connection::open(const QString
     }
     sqlite3_extended_result_codes(database, 0);
     sqlite3_busy_timeout(database, 5000);
-    // A store file is data: nothing its schema holds may run when the store reads or writes
-    // it. Triggers and views stay off, functions in the schema only run when they are
-    // harmless, and the schema cannot be written as text; no extension is ever loaded.
-    sqlite3_db_config(database, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
-    sqlite3_db_config(database, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
-    sqlite3_db_config(database, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-    sqlite3_db_config(database, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    sqlite3_db_config(database, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    runNothingTheFileHolds(database);
     // SQLite refuses to read a row larger than this before it loads any of it, so a value of
     // hundreds of megabytes in a file is an error, not an allocation.
     sqlite3_limit(database, SQLITE_LIMIT_LENGTH, Connection::maximumRowBytes);
@@ -746,6 +739,15 @@ QString Connection::lastMessage() const
 QString quoted(const QString &name)
 {
     return u'"' + name + u'"';
+}
+
+void runNothingTheFileHolds(sqlite3 *database)
+{
+    sqlite3_db_config(database, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_db_config(database, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+    sqlite3_db_config(database, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(database, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(database, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
 }
 
 } // namespace tarnwick::platform::sqlite

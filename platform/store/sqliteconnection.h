@@ -106,4 +106,9 @@ private:
 /// Quotes a model name for SQL; names are checked identifiers, the quotes keep keywords safe.
 QString quoted(const QString &name);
 
+/// A store file is data: nothing its schema holds may run when a connection reads or writes it.
+/// Triggers and views stay off, functions in the schema only run when they are harmless, the
+/// schema cannot be written as text, and no extension is ever loaded.
+void runNothingTheFileHolds(sqlite3 *database);
+
 } // namespace tarnwick::platform::sqlite

@@ -572,12 +572,7 @@ Expected<Examination, StoreError> examine(const QString &path,
         return Unexpected(StoreError{StoreError::Code::OpenFailed, opened & 0xff,
                                      QString::fromUtf8(sqlite3_errstr(opened))});
     sqlite3_extended_result_codes(database, 0);
-    // As every connection of the store: what the file holds never runs.
-    sqlite3_db_config(database, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
-    sqlite3_db_config(database, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
-    sqlite3_db_config(database, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-    sqlite3_db_config(database, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    sqlite3_db_config(database, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    sqlite::runNothingTheFileHolds(database);
     // Its log is read, and left as it is when the connection closes.
     sqlite3_db_config(database, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_limit(database, SQLITE_LIMIT_LENGTH, sqlite::Connection::maximumRowBytes);
