@@ -588,7 +588,7 @@ namespace {
 // journal holds; a write-ahead log's pages are read through it. A journal or log larger than
 // this is not followed: the file is examined as it lies on disk, which for a document whose
 // program was killed while saving still holds its metadata (a save never writes it).
-constexpr qint64 largestFollowedCompanion = 64 * 1024 * 1024;
+constexpr qint64 largestFollowedCompanion = 32 * 1024 * 1024;
 
 Expected<Examination, StoreError> examineWith(const QString &path,
                                               const StoreOpenInterruption *interruption,

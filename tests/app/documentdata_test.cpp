@@ -287,7 +287,7 @@ void growTo(const QString &path, qint64 bytes)
 }
 
 // A journal or log larger than what an examination follows in memory.
-constexpr qint64 pastFollowed = 65 * 1024 * 1024;
+constexpr qint64 pastFollowed = 33 * 1024 * 1024;
 
 const QString ownerWithLog = u"PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; "_s;
 // A transaction larger than SQLite's page cache writes pages into the file before it commits.
@@ -313,8 +313,8 @@ TEST_F(ForeignSQL, AnotherProgramsDatabaseIsRefusedWithNothingInItOrBesideItChan
         {"owner killed with a hot journal",
          tables + ownerMidTransaction + u"UPDATE sales SET item = item || 'y'"_s, "-journal", 0},
         // Past what is followed in memory: told at once, from the file as it lies.
-        {"owner killed with a log of 65 MB", ownerWithLog + tables, "-wal", pastFollowed},
-        {"owner killed with a hot journal of 65 MB",
+        {"owner killed with a log of 33 MB", ownerWithLog + tables, "-wal", pastFollowed},
+        {"owner killed with a hot journal of 33 MB",
          tables + ownerMidTransaction + u"UPDATE sales SET item = item || 'y'"_s, "-journal",
          pastFollowed},
         // Written as a cheap value first: SQLite would compute the dear one at every insert. Once
@@ -397,8 +397,8 @@ TEST_F(ForeignSQL, ADocumentWhoseProgramEndedMidwayOpensWithWhatItLastSaved)
         {"hot journal", ownerMidTransaction + forgedAccount + grown, "-journal", entered, 0},
         // Past what an examination follows in memory: the file as it lies tells a document, and
         // SQLite settles its log or journal as before.
-        {"write-ahead log of 65 MB", ownerWithLog + forgedAccount, "-wal", forged, pastFollowed},
-        {"hot journal of 65 MB", ownerMidTransaction + forgedAccount + moreRows, "-journal",
+        {"write-ahead log of 33 MB", ownerWithLog + forgedAccount, "-wal", forged, pastFollowed},
+        {"hot journal of 33 MB", ownerMidTransaction + forgedAccount + moreRows, "-journal",
          entered, pastFollowed},
     };
     int index = 0;
