@@ -647,7 +647,11 @@ qint64 PersistentStore::freePrimaryKeys(const EntityDescription &root, KeySpace 
             candidate = end;
         }
         if (largest - candidate >= count) {
-            space.handed.emplace_back(candidate, candidate + count);
+            // One new object after another takes the keys right after the last ones: one range.
+            if (!space.handed.empty() && space.handed.back().second == candidate)
+                space.handed.back().second += count;
+            else
+                space.handed.emplace_back(candidate, candidate + count);
             space.searchFrom = candidate + count;
             return candidate;
         }
