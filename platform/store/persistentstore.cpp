@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -563,10 +564,11 @@ Expected<std::shared_ptr<sqlite::Connection>, StoreError> PersistentStore::conne
 
 qint64 PersistentStore::reservePrimaryKeys(const EntityDescription &entity, qint64 count)
 {
+    constexpr qint64 largest = std::numeric_limits<qint64>::max();
     const EntityDescription *root = entity.root();
     std::lock_guard lock(m_mutex);
-    auto found = m_nextKeys.find(root->entityId());
-    if (found == m_nextKeys.end()) {
+    auto found = m_keys.find(root->entityId());
+    if (found == m_keys.end()) {
         qint64 maximum = 0;
         std::lock_guard connectionLock(m_primary->mutex());
         if (sqlite::Statement *statement =
@@ -575,19 +577,112 @@ qint64 PersistentStore::reservePrimaryKeys(const EntityDescription &entity, qint
                 maximum = statement->columnInt(0);
             statement->reset();
         }
-        found = m_nextKeys.insert(root->entityId(), maximum + 1);
+        KeySpace space;
+        // A file of another tool may hold any key, the largest number included: one past it
+        // would be no number at all.
+        if (maximum >= largest - 1)
+            space.searching = true;
+        else
+            space.next = space.firstAboveFile = std::max<qint64>(maximum, 0) + 1;
+        found = m_keys.insert(root->entityId(), std::move(space));
     }
-    const qint64 first = found.value();
-    found.value() += count;
-    return first;
+    KeySpace &space = found.value();
+    if (!space.searching && count < largest - space.next) {
+        const qint64 first = space.next;
+        space.next += count;
+        return first;
+    }
+    if (!space.searching) {
+        // Those handed out above the file's largest key may not be saved yet.
+        space.searching = true;
+        if (space.next > space.firstAboveFile)
+            space.handed.emplace_back(space.firstAboveFile, space.next);
+    }
+    return freePrimaryKeys(*root, space, count);
+}
+
+// Walks the file's keys from the last free range found up, beside the ranges handed out, to the
+// first gap of `count` keys; from the lowest key once more when there is none above.
+qint64 PersistentStore::freePrimaryKeys(const EntityDescription &root, KeySpace &space,
+                                        qint64 count)
+{
+    constexpr qint64 largest = std::numeric_limits<qint64>::max();
+    std::sort(space.handed.begin(), space.handed.end());
+    std::lock_guard connectionLock(m_primary->mutex());
+    const std::unique_ptr<sqlite::Statement> keys = m_primary->prepareOwned(
+        u"SELECT Z_PK FROM "_s + sqlite::quoted(root.name()) + u" WHERE Z_PK >= ? ORDER BY Z_PK"_s);
+    for (const qint64 from : {space.searchFrom, qint64(1)}) {
+        qint64 candidate = from;
+        auto handed = space.handed.cbegin();
+        bool rows = false;
+        if (keys) {
+            keys->reset();
+            keys->bindInt(1, from);
+            rows = true;
+        }
+        qint64 key = 0;
+        const auto nextKey = [&] {
+            rows = rows && keys->step() == SQLITE_ROW;
+            if (rows)
+                key = keys->columnInt(0);
+        };
+        nextKey();
+        // Each obstacle in turn, the lower first: a key of the file, or a range handed out.
+        while (rows || handed != space.handed.cend()) {
+            qint64 start = 0;
+            qint64 end = 0;
+            if (handed != space.handed.cend() && (!rows || handed->first <= key)) {
+                start = handed->first;
+                end = handed->second;
+                ++handed;
+            } else {
+                start = key;
+                end = key == largest ? largest : key + 1;
+                nextKey();
+            }
+            if (end <= candidate)
+                continue;
+            if (start > candidate && start - candidate >= count)
+                break;
+            candidate = end;
+        }
+        if (largest - candidate >= count) {
+            // One new object after another takes the keys right after the last ones: one range.
+            if (!space.handed.empty() && space.handed.back().second == candidate)
+                space.handed.back().second += count;
+            else
+                space.handed.emplace_back(candidate, candidate + count);
+            space.searchFrom = candidate + count;
+            return candidate;
+        }
+    }
+    // Beyond reach: a table would need some 2^62 rows to leave no gap of a reservation's size.
+    return 0;
 }
 
 void PersistentStore::returnPrimaryKeys(const EntityDescription &entity, qint64 first, qint64 end)
 {
     std::lock_guard lock(m_mutex);
-    auto found = m_nextKeys.find(entity.root()->entityId());
-    if (found != m_nextKeys.end() && found.value() == end)
-        found.value() = first;
+    auto found = m_keys.find(entity.root()->entityId());
+    if (found == m_keys.end())
+        return;
+    KeySpace &space = found.value();
+    if (!space.searching && space.next == end) {
+        space.next = first;
+        return;
+    }
+    // The unused end of a range handed out from a gap is free again.
+    const auto handed =
+        std::find_if(space.handed.begin(), space.handed.end(), [first, end](const auto &range) {
+            return range.second == end && range.first <= first;
+        });
+    if (space.searching && handed != space.handed.end()) {
+        if (handed->first == first)
+            space.handed.erase(handed);
+        else
+            handed->second = first;
+        space.searchFrom = std::min(space.searchFrom, first);
+    }
 }
 
 void PersistentStore::addContext(ObjectContext *context)

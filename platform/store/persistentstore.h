@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 struct sqlite3;
 
@@ -135,11 +137,15 @@ private:
                                              StoreOpenInterruption *interruption = nullptr);
     Expected<std::shared_ptr<sqlite::Connection>, StoreError> connect();
     qint64 nextPrimaryKey(const EntityDescription &entity) { return reservePrimaryKeys(entity, 1); }
-    /// The first of `count` consecutive keys of the entity's table, all of them the caller's.
+    /// The first of `count` consecutive keys of the entity's table, all of them the caller's:
+    /// none is in the file or handed out before, and the last is below the largest 64-bit
+    /// number, so that the key after it can be told.
     qint64 reservePrimaryKeys(const EntityDescription &entity, qint64 count);
     /// Gives back the keys from `first` up to `end` that were reserved and not used, when no
     /// key was handed out after them; else they stay unused.
     void returnPrimaryKeys(const EntityDescription &entity, qint64 first, qint64 end);
+    struct KeySpace;
+    qint64 freePrimaryKeys(const EntityDescription &root, KeySpace &space, qint64 count);
     int takeFailNextCommit();
     QList<WillSaveHook> willSaveHooks() const;
     void addContext(ObjectContext *context);
@@ -160,7 +166,18 @@ private:
     std::shared_ptr<sqlite::Connection> m_primary;
 
     mutable std::mutex m_mutex;
-    QHash<int, qint64> m_nextKeys;
+    /// The keys handed out, by the entity id of the table's root.
+    struct KeySpace {
+        /// The first above the file's largest key that is not handed out yet.
+        qint64 next = 1;
+        qint64 firstAboveFile = 1;
+        /// Once the keys above the file's largest are used up, free ones are looked for from
+        /// here up among the file's keys and the ranges handed out, [first, end) each.
+        bool searching = false;
+        qint64 searchFrom = 1;
+        std::vector<std::pair<qint64, qint64>> handed;
+    };
+    QHash<int, KeySpace> m_keys;
     QHash<int, WillSaveHook> m_hooks;
     int m_nextHook = 1;
     std::atomic<int> m_failNextCommit{0};

@@ -1,5 +1,6 @@
 #include "sqliteconnection.h"
 
+#include "confinedfilesystem.h"
 #include "storevalue.h"
 
 #include "../calendarday.h"
@@ -643,8 +644,10 @@ bool Connection::isIdle() const
 Expected<std::unique_ptr<Connection>, StoreError> Connection::open(const QString &uri, int flags)
 {
     sqlite3 *database = nullptr;
-    const int code = sqlite3_open_v2(uri.toUtf8().constData(), &database,
-                                     flags | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+    // Only the file and its own journal and log: what a journal names besides is never followed.
+    const int code =
+        sqlite3_open_v2(uri.toUtf8().constData(), &database,
+                        flags | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, confinedfilesystem::name());
     if (code != SQLITE_OK) {
         const QString message = database ? QString::fromUtf8(sqlite3_errmsg(database))
                                          : QString::fromUtf8(sqlite3_errstr(code));

@@ -1,5 +1,6 @@
 #include "storeexamination.h"
 
+#include "confinedfilesystem.h"
 #include "sqliteconnection.h"
 
 #include <QFile>
@@ -12,7 +13,9 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -41,6 +44,11 @@ struct Session {
     sqlite3_vfs vfs{};
     sqlite3_vfs *disk = nullptr;
     std::string name;
+    /// The endings of the companions left out: SQLite finds none of them on disk.
+    std::vector<std::string> hidden;
+    /// The super-journals a journal named: read as empty and never removed, as the store's own
+    /// connections find them.
+    std::set<std::string> superJournals;
     /// By the names SQLite gives them: a journal opened twice is one file.
     std::map<std::string, std::shared_ptr<Overlay>> files;
 };
@@ -59,6 +67,13 @@ struct File {
 Session &sessionOf(sqlite3_vfs *vfs)
 {
     return *static_cast<Session *>(vfs->pAppData);
+}
+
+bool isHidden(const Session &session, std::string_view name)
+{
+    return std::any_of(session.hidden.cbegin(), session.hidden.cend(), [name](const auto &ending) {
+        return name.size() > ending.size() && name.substr(name.size() - ending.size()) == ending;
+    });
 }
 
 Handle &handleOf(sqlite3_file *file)
@@ -236,13 +251,18 @@ int openFile(sqlite3_vfs *vfs, const char *name, sqlite3_file *file, int flags, 
     Session &session = sessionOf(vfs);
     file->pMethods = nullptr;
     std::shared_ptr<Overlay> overlay;
-    if (name) {
+    if (name && (flags & SQLITE_OPEN_SUPER_JOURNAL)) {
+        // Never the overlay of a file of that name: a journal may name the database itself.
+        session.superJournals.insert(name);
+        overlay = std::make_shared<Overlay>();
+    } else if (name) {
         std::shared_ptr<Overlay> &named = session.files[name];
         if (!named) {
             named = std::make_shared<Overlay>();
             int exists = 0;
-            if (session.disk->xAccess(session.disk, name, SQLITE_ACCESS_EXISTS, &exists) ==
-                SQLITE_OK)
+            if (!isHidden(session, name) &&
+                session.disk->xAccess(session.disk, name, SQLITE_ACCESS_EXISTS, &exists) ==
+                    SQLITE_OK)
                 named->onDisk = exists != 0;
         }
         // A file SQLite removed and makes again starts empty.
@@ -288,7 +308,10 @@ int openFile(sqlite3_vfs *vfs, const char *name, sqlite3_file *file, int flags, 
 
 int removeFile(sqlite3_vfs *vfs, const char *name, int)
 {
-    std::shared_ptr<Overlay> &named = sessionOf(vfs).files[name];
+    Session &session = sessionOf(vfs);
+    if (session.superJournals.count(name) != 0)
+        return SQLITE_OK;
+    std::shared_ptr<Overlay> &named = session.files[name];
     if (!named)
         named = std::make_shared<Overlay>();
     *named = Overlay();
@@ -300,6 +323,10 @@ int accessFile(sqlite3_vfs *vfs, const char *name, int flags, int *result)
 {
     Session &session = sessionOf(vfs);
     const auto found = session.files.find(name);
+    if ((found == session.files.end() || !found->second) && isHidden(session, name)) {
+        *result = 0;
+        return SQLITE_OK;
+    }
     if (found == session.files.end() || !found->second)
         return session.disk->xAccess(session.disk, name, flags, result);
     const Overlay &overlay = *found->second;
@@ -373,9 +400,13 @@ std::atomic<quint64> s_nextSession{1};
 /// The file system of one examination, registered under a name of its own while it lasts.
 class RegisteredSession {
 public:
-    RegisteredSession()
+    explicit RegisteredSession(std::vector<std::string> hidden)
     {
-        m_session.disk = sqlite3_vfs_find(nullptr);
+        // The files on disk are opened as every store connection opens them: a super-journal a
+        // journal names is never opened, and a journal whose claims reach past the files is
+        // refused.
+        m_session.disk = sqlite3_vfs_find(sqlite::confinedfilesystem::name());
+        m_session.hidden = std::move(hidden);
         m_session.name = "tarnwick-examination-" + std::to_string(s_nextSession++);
         sqlite3_vfs &vfs = m_session.vfs;
         vfs.iVersion = 2;
@@ -551,22 +582,25 @@ private:
 
 } // namespace
 
-Expected<Examination, StoreError> examine(const QString &path,
-                                          const StoreOpenInterruption *interruption)
+namespace {
+
+// What SQLite writes while it rolls a hot journal back stays in memory here, as much as the
+// journal holds; a write-ahead log's pages are read through it. A journal or log larger than
+// this is not followed: the file is examined as it lies on disk, which for a document whose
+// program was killed while saving still holds its metadata (a save never writes it).
+constexpr qint64 largestFollowedCompanion = 32 * 1024 * 1024;
+
+Expected<Examination, StoreError> examineWith(const QString &path,
+                                              const StoreOpenInterruption *interruption,
+                                              std::vector<std::string> hidden)
 {
-    // Opening a FIFO or a device would wait for good.
-    if (!PersistentStore::hasOnlyRegularFiles(path))
-        return Unexpected(StoreError{StoreError::Code::OpenFailed, SQLITE_CANTOPEN, path});
-    const QFileInfo file(path);
-    if (!file.exists() || file.size() == 0)
-        return Examination{};
-    RegisteredSession session;
+    RegisteredSession session(std::move(hidden));
     if (!session.isRegistered())
         return Unexpected(StoreError{StoreError::Code::OpenFailed, SQLITE_ERROR, path});
     sqlite3 *database = nullptr;
     const int opened =
-        sqlite3_open_v2(QFile::encodeName(file.absoluteFilePath()).constData(), &database,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, session.name());
+        sqlite3_open_v2(QFile::encodeName(QFileInfo(path).absoluteFilePath()).constData(),
+                        &database, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, session.name());
     const std::unique_ptr<sqlite3, int (*)(sqlite3 *)> closing(database, sqlite3_close_v2);
     if (opened != SQLITE_OK)
         return Unexpected(StoreError{StoreError::Code::OpenFailed, opened & 0xff,
@@ -589,6 +623,35 @@ Expected<Examination, StoreError> examine(const QString &path,
         return Unexpected(StoreError{StoreError::Code::OpenFailed, code & 0xff,
                                      QString::fromUtf8(sqlite3_errmsg(database))});
     return Examiner(database, work).examine();
+}
+
+} // namespace
+
+Expected<Examination, StoreError> examine(const QString &path,
+                                          const StoreOpenInterruption *interruption)
+{
+    // Opening a FIFO or a device would wait for good.
+    if (!PersistentStore::hasOnlyRegularFiles(path))
+        return Unexpected(StoreError{StoreError::Code::OpenFailed, SQLITE_CANTOPEN, path});
+    const QFileInfo file(path);
+    if (!file.exists() || file.size() == 0)
+        return Examination{};
+    const QString real = PersistentStore::realPath(path);
+    std::vector<std::string> hidden;
+    for (const char *ending : {"-journal", "-wal"}) {
+        if (QFileInfo(real + QLatin1StringView(ending)).size() > largestFollowedCompanion)
+            hidden.emplace_back(ending);
+    }
+    if (hidden.empty())
+        return examineWith(path, interruption, {});
+    // Only a store is opened so, its journal or log then settled by SQLite itself; anything
+    // else is another program's database, told at once and left as it is.
+    const auto examined = examineWith(path, interruption, std::move(hidden));
+    if (!examined && examined.error().sqliteCode == SQLITE_INTERRUPT)
+        return examined;
+    if (examined && examined->found == Examination::Found::store)
+        return examined;
+    return Examination{Examination::Found::other, {}};
 }
 
 } // namespace tarnwick::platform::storeexamination

@@ -1,5 +1,6 @@
 #include "storerepair.h"
 
+#include "confinedfilesystem.h"
 #include "documentlock.h"
 #include "persistentstore.h"
 #include "sqliteconnection.h"
@@ -89,7 +90,8 @@ RepairDatabase openRepairDatabase(const QString &path)
 {
     sqlite3 *handle = nullptr;
     const int code = sqlite3_open_v2(QFile::encodeName(path).constData(), &handle,
-                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                     sqlite::confinedfilesystem::name());
     RepairDatabase database(handle);
     if (code != SQLITE_OK)
         return {};

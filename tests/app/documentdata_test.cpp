@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -28,7 +29,16 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <optional>
+#include <future>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -266,6 +276,19 @@ void leaveAsKilled(const QString &made, const QString &sql, const QString &path)
     sqlite3_close_v2(database);
 }
 
+/// Makes the file \a bytes long with zeros at its end, where SQLite reads no page of a journal
+/// or a log; a size of 0 leaves it as it is.
+void growTo(const QString &path, qint64 bytes)
+{
+    if (bytes > 0) {
+        QFile file(path);
+        ASSERT_TRUE(file.resize(bytes));
+    }
+}
+
+// A journal or log larger than what an examination follows in memory.
+constexpr qint64 pastFollowed = 33 * 1024 * 1024;
+
 const QString ownerWithLog = u"PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; "_s;
 // A transaction larger than SQLite's page cache writes pages into the file before it commits.
 const QString ownerMidTransaction = u"PRAGMA cache_size=1; BEGIN; "_s;
@@ -284,10 +307,16 @@ TEST_F(ForeignSQL, AnotherProgramsDatabaseIsRefusedWithNothingInItOrBesideItChan
         const char *name;
         QString sql;
         const char *companion;
+        qint64 companionBytes;
     } cases[] = {
-        {"owner killed with its write-ahead log", ownerWithLog + tables, "-wal"},
+        {"owner killed with its write-ahead log", ownerWithLog + tables, "-wal", 0},
         {"owner killed with a hot journal",
-         tables + ownerMidTransaction + u"UPDATE sales SET item = item || 'y'"_s, "-journal"},
+         tables + ownerMidTransaction + u"UPDATE sales SET item = item || 'y'"_s, "-journal", 0},
+        // Past what is followed in memory: told at once, from the file as it lies.
+        {"owner killed with a log of 33 MB", ownerWithLog + tables, "-wal", pastFollowed},
+        {"owner killed with a hot journal of 33 MB",
+         tables + ownerMidTransaction + u"UPDATE sales SET item = item || 'y'"_s, "-journal",
+         pastFollowed},
         // Written as a cheap value first: SQLite would compute the dear one at every insert. Once
         // computed, it ends in an error after the long text: the refusal as another program's
         // database shows that it never was.
@@ -300,7 +329,7 @@ TEST_F(ForeignSQL, AnotherProgramsDatabaseIsRefusedWithNothingInItOrBesideItChan
          u"value TEXT GENERATED ALWAYS AS (printf(''%.*c'', 600000000, ''x'') || "
          u"abs(-9223372036854775808)) VIRTUAL)' "
          u"WHERE name = 'Z_METADATA'"_s,
-         nullptr},
+         nullptr, 0},
         // More entries than SQLite looks at in an examination: refused as another database, not
         // taken for an open the user called off.
         {"a schema far larger than a store's",
@@ -308,7 +337,7 @@ TEST_F(ForeignSQL, AnotherProgramsDatabaseIsRefusedWithNothingInItOrBesideItChan
          u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60000) "
          u"INSERT INTO sqlite_schema SELECT 'view', 'v' || i, 'v' || i, 0, "
          u"'CREATE VIEW v' || i || ' AS SELECT 1' FROM n"_s,
-         nullptr},
+         nullptr, 0},
     };
     int index = 0;
     for (const auto &c : cases) {
@@ -320,6 +349,8 @@ TEST_F(ForeignSQL, AnotherProgramsDatabaseIsRefusedWithNothingInItOrBesideItChan
         ASSERT_NO_FATAL_FAILURE(leaveAsKilled(made, c.sql, path));
         if (c.companion) {
             ASSERT_GT(QFileInfo(path + QString::fromLatin1(c.companion)).size(), 0);
+            ASSERT_NO_FATAL_FAILURE(
+                growTo(path + QString::fromLatin1(c.companion), c.companionBytes));
         }
         const QMap<QString, QByteArray> before = folderBytes(place);
 
@@ -349,14 +380,26 @@ TEST_F(ForeignSQL, ADocumentWhoseProgramEndedMidwayOpensWithWhatItLastSaved)
     const QString grown = u"CREATE TABLE grown (x BLOB); "
                           u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
                           u"WHERE i < 200) INSERT INTO grown SELECT zeroblob(3000) FROM n; "_s;
+    // What a save of this program writes: rows of its own tables, the schema left as it is.
+    const QString moreRows =
+        u"CREATE TEMP TABLE copied AS SELECT * FROM BasePayment, (WITH RECURSIVE n(i) AS "
+        u"(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) SELECT i FROM n); "
+        u"UPDATE copied SET Z_PK = Z_PK + i; ALTER TABLE copied DROP COLUMN i; "
+        u"INSERT INTO BasePayment SELECT * FROM copied; "_s;
     const struct {
         const char *name;
         QString sql;
         const char *companion;
         QString account;
+        qint64 companionBytes;
     } cases[] = {
-        {"write-ahead log", ownerWithLog + forgedAccount, "-wal", forged},
-        {"hot journal", ownerMidTransaction + forgedAccount + grown, "-journal", entered},
+        {"write-ahead log", ownerWithLog + forgedAccount, "-wal", forged, 0},
+        {"hot journal", ownerMidTransaction + forgedAccount + grown, "-journal", entered, 0},
+        // Past what an examination follows in memory: the file as it lies tells a document, and
+        // SQLite settles its log or journal as before.
+        {"write-ahead log of 33 MB", ownerWithLog + forgedAccount, "-wal", forged, pastFollowed},
+        {"hot journal of 33 MB", ownerMidTransaction + forgedAccount + moreRows, "-journal",
+         entered, pastFollowed},
     };
     int index = 0;
     for (const auto &c : cases) {
@@ -368,13 +411,15 @@ TEST_F(ForeignSQL, ADocumentWhoseProgramEndedMidwayOpensWithWhatItLastSaved)
         const QByteArray saved = test::fileBytes(made);
         ASSERT_NO_FATAL_FAILURE(leaveAsKilled(made, c.sql, path));
         ASSERT_GT(QFileInfo(path + QString::fromLatin1(c.companion)).size(), 0);
+        ASSERT_NO_FATAL_FAILURE(growTo(path + QString::fromLatin1(c.companion), c.companionBytes));
         if (c.account == entered) {
             ASSERT_NE(test::fileBytes(path), saved);
         }
 
         asked.clear();
         const auto opened = open(path);
-        ASSERT_NE(opened.first, nullptr);
+        ASSERT_NE(opened.first, nullptr)
+            << (opened.second ? Document::describe(*opened.second).toStdString() : std::string());
         EXPECT_TRUE(asked.isEmpty());
         const auto payments = opened.first->managedObjectContext()->fetch(Payment::fetchRequest());
         ASSERT_TRUE(payments.has_value());
@@ -384,6 +429,173 @@ TEST_F(ForeignSQL, ADocumentWhoseProgramEndedMidwayOpensWithWhatItLastSaved)
         for (const QString &suffix : {u"-wal"_s, u"-shm"_s, u"-journal"_s})
             EXPECT_FALSE(QFileInfo::exists(path + suffix)) << suffix.toStdString();
     }
+}
+
+/// Leaves \a path as this program leaves a document when it is killed while saving: a hot journal
+/// beside it, whose rollback gives the payment its saved account (`entered`).
+void leaveKilledWhileSaving(const QString &made, const QString &path)
+{
+    test::writeSmallDocument(made, documentModel());
+    forge(made, u"UPDATE BasePayment SET creditorAccountID = '%1'"_s.arg(entered));
+    leaveAsKilled(
+        made,
+        ownerMidTransaction +
+            u"UPDATE BasePayment SET creditorAccountID = '%1'; CREATE TABLE grown (x "
+            u"BLOB); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+            u"WHERE i < 200) INSERT INTO grown SELECT zeroblob(3000) FROM n"_s.arg(forged),
+        path);
+}
+
+void appendBigEndian(QByteArray &bytes, quint32 value)
+{
+    for (const int shift : {24, 16, 8, 0})
+        bytes.append(char((value >> shift) & 0xff));
+}
+
+/// Ends the journal as SQLite ends one of a commit across several databases: with the name of
+/// its super-journal, which SQLite reads whole and removes once it has rolled the journal back.
+void nameSuperJournal(const QString &journal, const QByteArray &name)
+{
+    QByteArray record;
+    appendBigEndian(record, 0x40000000 / 4096 + 1);
+    record += name;
+    appendBigEndian(record, quint32(name.size()));
+    quint32 sum = 0;
+    for (const char byte : name)
+        sum += quint32(byte);
+    appendBigEndian(record, sum);
+    record += QByteArray::fromHex("d9d505f920a163d7");
+    QFile file(journal);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    ASSERT_EQ(file.write(record), record.size());
+}
+
+/// Should the test's open wait on the FIFO, writing into it after a bound (a failure bound
+/// only) sets the open free, and `waited()` tells.
+class FIFOWatch {
+public:
+    explicit FIFOWatch(const QString &fifo)
+        : m_watch([this, name = QFile::encodeName(fifo)] {
+            if (m_done.get_future().wait_for(std::chrono::seconds(60)) == std::future_status::ready)
+                return;
+            m_waited = true;
+            const int writer = ::open(name.constData(), O_RDWR | O_NONBLOCK);
+            [[maybe_unused]] const auto wrote = ::write(writer, "free", 4);
+            ::close(writer);
+        })
+    {}
+    ~FIFOWatch() { waited(); }
+    bool waited()
+    {
+        if (m_watch.joinable()) {
+            m_done.set_value();
+            m_watch.join();
+        }
+        return m_waited;
+    }
+
+private:
+    std::promise<void> m_done;
+    std::atomic<bool> m_waited = false;
+    std::thread m_watch;
+};
+
+// A journal beside a handed document may name any file as its super-journal: it is rolled back
+// without it, and the file named, by its full name or one relative to where the program was
+// started, stays as it was, even the document itself; one that is a FIFO stops nothing.
+TEST_F(ForeignSQL, AJournalThatNamesASuperJournalIsRolledBackWithoutIt)
+{
+    const QString home = folder.filePath(u"home"_s);
+    ASSERT_TRUE(QDir().mkpath(home));
+    const QString started = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(home));
+    const auto back = qScopeGuard([&started] { QDir::setCurrent(started); });
+    // %1 is the document's folder.
+    const struct {
+        const char *name;
+        QString named;
+        QString file;
+        bool fifo;
+    } cases[] = {
+        {"a file beside the document", u"%1/Notizen.txt"_s, u"%1/Notizen.txt"_s, false},
+        {"a file by a name relative to where the program started", u"notes.txt"_s,
+         home + u"/notes.txt"_s, false},
+        {"the document itself", u"%1/Konto.tarnwick2"_s, u"%1/Konto.tarnwick2"_s, false},
+        {"a FIFO beside the document", u"%1/Briefkasten"_s, u"%1/Briefkasten"_s, true},
+    };
+    int index = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString place = folder.filePath(u"sent%1"_s.arg(index++));
+        ASSERT_TRUE(QDir().mkpath(place));
+        const QString path = QDir(place).filePath(u"Konto.tarnwick2"_s);
+        ASSERT_NO_FATAL_FAILURE(leaveKilledWhileSaving(path + u".made"_s, path));
+        const QString file = QString(c.file).replace(u"%1"_s, place);
+        if (c.fifo) {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        } else if (!QFileInfo::exists(file)) {
+            QFile written(file);
+            ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+            written.write("Nicht loeschen\n");
+        }
+        ASSERT_NO_FATAL_FAILURE(nameSuperJournal(
+            path + u"-journal"_s, QFile::encodeName(QString(c.named).replace(u"%1"_s, place))));
+        // The document's own bytes change as its journal is rolled back.
+        const QByteArray before = c.fifo || file == path ? QByteArray() : test::fileBytes(file);
+
+        std::optional<FIFOWatch> watch;
+        if (c.fifo)
+            watch.emplace(file);
+        asked.clear();
+        const auto opened = open(path);
+        if (watch) {
+            EXPECT_FALSE(watch->waited()) << "the open waited on the FIFO";
+        }
+        ASSERT_NE(opened.first, nullptr);
+        EXPECT_TRUE(asked.isEmpty());
+        const auto payments = opened.first->managedObjectContext()->fetch(Payment::fetchRequest());
+        ASSERT_TRUE(payments.has_value());
+        ASSERT_EQ(payments->size(), 1);
+        EXPECT_EQ(payments->first()->value(u"creditorAccountID"_s).toString(), entered);
+        opened.first->close();
+        EXPECT_FALSE(QFileInfo::exists(path + u"-journal"_s));
+        if (c.fifo) {
+            struct stat status {};
+            ASSERT_EQ(::lstat(QFile::encodeName(file).constData(), &status), 0);
+            EXPECT_TRUE(S_ISFIFO(status.st_mode));
+        } else if (file != path) {
+            EXPECT_EQ(test::fileBytes(file), before);
+        }
+    }
+}
+
+// A journal whose header says the file was far larger than the journal and the file hold would
+// have SQLite grow the file to that size, sparse, as it rolls back: such a journal is refused as
+// damage, and neither it nor the file changes.
+TEST_F(ForeignSQL, AJournalClaimingMoreThanItAndTheFileHoldIsRefused)
+{
+    const QString path = folder.filePath(u"Konto.tarnwick2"_s);
+    ASSERT_NO_FATAL_FAILURE(leaveKilledWhileSaving(folder.filePath(u"made.tarnwick2"_s), path));
+    const QString journal = path + u"-journal"_s;
+    {
+        QFile file(journal);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray pages;
+        appendBigEndian(pages, 250'000'000);
+        ASSERT_TRUE(file.seek(16));
+        ASSERT_EQ(file.write(pages), 4);
+    }
+    const QByteArray document = test::fileBytes(path);
+    const QByteArray journalBefore = test::fileBytes(journal);
+
+    answer = 1; // no repair
+    asked.clear();
+    const auto refused = open(path);
+    EXPECT_EQ(refused.first, nullptr);
+    ASSERT_EQ(QFileInfo(path).size(), document.size());
+    EXPECT_EQ(test::fileBytes(path), document);
+    EXPECT_EQ(test::fileBytes(journal), journalBefore);
+    EXPECT_TRUE(controller->documents().isEmpty());
 }
 
 // Each trigger works on what the user changes: it would rewrite the payee, grow the file on

@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -123,6 +124,64 @@ TEST(ObjectContext, ASaveOfThousandsOfNewRowsWritesThemAllAndLaterSavesStillWork
               QString::number(count));
     auto context = fixture.newContext();
     EXPECT_EQ(fetchAll(*context, u"Payment"_s).size(), count + 1);
+}
+
+// A file of another tool may hold any key, up to the largest and down to the smallest 64-bit
+// number: a new row takes a free one, in every later save too, and the rows there stay as they
+// are.
+TEST(ObjectContext, NewRowsTakeFreeKeysWhenTheFileHoldsTheLargestAndSmallestKeys)
+{
+    const qint64 largest = std::numeric_limits<qint64>::max();
+    const qint64 smallest = std::numeric_limits<qint64>::min();
+    const struct {
+        const char *name;
+        QList<qint64> keys;
+    } cases[] = {
+        {"the largest", {largest}},
+        {"the largest and smallest", {largest, smallest}},
+        {"the lowest keys taken, the largest and those below it",
+         {1, 2, 3, 5, largest - 1, largest}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreFixture fixture;
+        fixture.context->insertObject(u"Payment"_s)->setValue(u"title"_s, u"seed"_s);
+        ASSERT_TRUE(fixture.context->save());
+        fixture.context.reset();
+        fixture.store.reset();
+        QString sql = u"CREATE TEMP TABLE seed AS SELECT * FROM BasePayment; "
+                      u"DELETE FROM BasePayment; "_s;
+        for (const qint64 key : c.keys)
+            sql += u"UPDATE seed SET Z_PK = %1, title = 'kept %1'; "
+                   u"INSERT INTO BasePayment SELECT * FROM seed; "_s.arg(key);
+        sqlite3 *database = nullptr;
+        ASSERT_EQ(sqlite3_open(fixture.path().toUtf8().constData(), &database), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(database, sql.toUtf8().constData(), nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(database);
+
+        auto store = PersistentStore::open(fixture.path(), test::testModel());
+        ASSERT_TRUE(store);
+        auto context = ObjectContext::create(*store);
+        ASSERT_TRUE(context);
+        for (const int rows : {3, 1, 2}) {
+            for (int row = 0; row < rows; ++row)
+                (*context)->insertObject(u"Payment"_s)->setValue(u"title"_s, u"new"_s);
+            const auto saved = (*context)->save();
+            ASSERT_TRUE(saved) << saved.error().detail.toStdString();
+        }
+        context->reset();
+        store->reset();
+        EXPECT_EQ(
+            rawQuery(fixture.path(), u"SELECT count(*) FROM BasePayment WHERE title = 'new'"_s),
+            u"6"_s);
+        for (const qint64 key : c.keys)
+            EXPECT_EQ(rawQuery(fixture.path(),
+                               u"SELECT title FROM BasePayment WHERE Z_PK = %1"_s.arg(key)),
+                      u"kept %1"_s.arg(key));
+        EXPECT_EQ(rawQuery(fixture.path(), u"SELECT count(*) FROM BasePayment WHERE Z_PK <= 0"_s),
+                  QString::number(c.keys.count(smallest)));
+    }
 }
 
 // New rows go in many to a statement: every row must get its own values and links, whatever
