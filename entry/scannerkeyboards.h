@@ -17,11 +17,14 @@ namespace tarnwick {
 /// What the scanner fields keep of the keyboards that type into them while the program runs:
 /// which keyboard device sent each key, where the display server tells it, and the device that
 /// proved by hard evidence that it types with the layout of the keyboard map in use. Such a
-/// device's texts are read as typed while they leave that possible (`ScannerText`). The proof
-/// holds for that device on that map's layout and group only; it is dropped by a text from
-/// another device (or one whose keys came from more than one, or from none the server named),
-/// a text read on another map or group, a keyboard that came or went since, or a text of the
-/// device's own that shows it did not type with the map. Nothing of it outlives the run.
+/// device's texts are read as typed while they leave that possible (`ScannerText`), a town that
+/// the postal directory does not list under its code still named: a text that shows one proves
+/// nothing and leaves the proof as it was. The proof holds for that device on that map's layout
+/// and group only; it is dropped by a text from another device (or one whose keys came from more
+/// than one, or from none the server named), a text read on another map or group, a keyboard
+/// that came or went since, or a text of the device's own that shows it did not type with the
+/// map. A device set to another layout meanwhile is the same device to the server: its proof
+/// holds until one of its texts shows the change. Nothing of it outlives the run.
 class ScannerKeyboards {
 public:
     /// The keyboard map a proof holds on: its layout and group as read.

@@ -245,15 +245,23 @@ void VizboxQRInputViewController::showDoubts(const ScannerText::Reading &reading
 {
     // The alert names the fields, never their values: it stays beside the payment, whose
     // window shows them.
-    QStringList labels;
-    for (const QRBill::Field field : reading.doubtfulFields)
-        if (const QString label = QRCodeDescription::fieldLabel(field);
-            !label.isEmpty() && !labels.contains(label))
-            labels.append(label);
+    const auto labelsOf = [](const QList<QRBill::Field> &fields) {
+        QStringList labels;
+        for (const QRBill::Field field : fields)
+            if (const QString label = QRCodeDescription::fieldLabel(field);
+                !label.isEmpty() && !labels.contains(label))
+                labels.append(label);
+        return labels.join(u"; "_s);
+    };
     AlertDescription description;
     description.style = AlertDescription::Style::informational;
     description.messageText = LocalizedStrings::lookup(u"viz_box.check_fields.title"_s);
-    const QString listed = labels.join(u"; "_s);
+    const QString listed = labelsOf(reading.doubtfulFields);
+    // A field that may hold changed characters is not said to lack some only.
+    QList<QRBill::Field> lacking;
+    for (const QRBill::Field field : reading.doubtfulFields)
+        if (!reading.changedFields.contains(field))
+            lacking.append(field);
     switch (reading.doubt) {
     case ScannerText::Reading::Doubt::none:
     case ScannerText::Reading::Doubt::otherLayout:
@@ -261,8 +269,16 @@ void VizboxQRInputViewController::showDoubts(const ScannerText::Reading &reading
             LocalizedStrings::formatValue(u"viz_box.check_fields.other_layout"_s, listed);
         break;
     case ScannerText::Reading::Doubt::missingCharacters:
-        description.informativeText =
-            LocalizedStrings::formatValue(u"viz_box.check_fields.missing"_s, listed);
+        if (reading.changedFields.isEmpty())
+            description.informativeText =
+                LocalizedStrings::formatValue(u"viz_box.check_fields.missing"_s, listed);
+        else if (lacking.isEmpty())
+            description.informativeText =
+                LocalizedStrings::formatValue(u"viz_box.check_fields.other_layout"_s, listed);
+        else
+            description.informativeText = LocalizedStrings::formatTwoValues(
+                u"viz_box.check_fields.changed_and_missing"_s, labelsOf(reading.changedFields),
+                labelsOf(lacking));
         break;
     }
     description.buttons = {LocalizedStrings::generalButtonOk()};

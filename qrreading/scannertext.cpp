@@ -1,5 +1,6 @@
 #include "scannertext.h"
 
+#include <QMap>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -458,17 +459,18 @@ bool isElision(const QString &text, qsizetype index)
            (rest == u"t"_s && index > 0 && text[index - 1].toLower() == u'n');
 }
 
-// How many signs between two letters of the names, addresses and message of \a lines, where their
-// words hardly hold a sign, a Swiss device of \a mixUp on a US computer meant as letters: "[" in
-// "Y[rcher", "'" in "B'ckerei", ";" in "M;ller", "]i" in "A]ire". Hyphens, dots, slashes and
-// ampersands join words, and an apostrophe may elide; billing information and schemes have signs
-// of their own ("UV;UltraPay").
-int lettersForSigns(const QStringList &lines, MixUp mixUp)
+// How many signs between two letters of each of the names, addresses and message of \a lines,
+// where their words hardly hold a sign, a Swiss device of \a mixUp on a US computer meant as
+// letters: "[" in "Y[rcher", "'" in "B'ckerei", ";" in "M;ller", "]i" in "A]ire". Hyphens, dots,
+// slashes and ampersands join words, and an apostrophe may elide; billing information and
+// schemes have signs of their own ("UV;UltraPay"). Between two capitals only a dead key counts:
+// a Swiss device types a capital umlaut with one, so "A;B" is no "AöB".
+QMap<Field, int> lettersForSigns(const QStringList &lines, MixUp mixUp)
 {
+    QMap<Field, int> counts;
     if (mixUp.computer != Layout::us || mixUp.device == Layout::us)
-        return 0;
+        return counts;
     static const QString joining = u"-./&"_s;
-    int count = 0;
     for (const Field field : textFields) {
         if (field == Field::billingInformation || field == Field::alternativeProcedure1 ||
             field == Field::alternativeProcedure2)
@@ -486,12 +488,13 @@ int lettersForSigns(const QStringList &lines, MixUp mixUp)
             if (!key)
                 continue;
             const QChar meant(swissOf(*key, mixUp));
-            if (meant.isLetter() ||
+            const bool betweenCapitals = text[index - 1].isUpper() && text[index + 1].isUpper();
+            if ((meant.isLetter() && !(betweenCapitals && meant.isLower())) ||
                 (isDeadKey(meant.unicode()) && joinedWithDeadKey(meant.unicode(), text[index + 1])))
-                ++count;
+                ++counts[field];
         }
     }
-    return count;
+    return counts;
 }
 
 // An address of a bill in Switzerland or Liechtenstein whose postal code the directory knows.
@@ -956,11 +959,13 @@ ScannerText::read(const QString &text, const Context &context)
     // What the text proves of its device on a map read and known: that it typed with the map
     // where every mix-up onto the map is ruled out; that it did not where the text as typed is
     // and a mix-up's reading is a bill. A text that a mix-up may have typed as well proves
-    // nothing, whatever its signs.
+    // nothing, whatever its signs; so does one whose town the directory contradicts as typed,
+    // which a device that loses letters types whatever its layout ("8005 ZRICH").
     const bool typedPossible = possible.contains(&asTyped);
     Evidence evidence = Evidence::none;
     if (context.computerIsKeyboardMap && context.computer != Layout::unknown) {
-        if (typedPossible && possible.size() == 1)
+        if (typedPossible && possible.size() == 1 &&
+            townsAgainstPostalCodes(asTyped.towns).isEmpty())
             evidence = Evidence::typedWithTheMap;
         else if (!typedPossible &&
                  std::any_of(valid.cbegin(), valid.cend(),
@@ -1024,8 +1029,10 @@ ScannerText::read(const QString &text, const Context &context)
             if (candidate == &asTyped || !context.computerIsKeyboardMap ||
                 candidate->computer != context.computer)
                 continue;
-            const int letters =
-                lettersForSigns(asTyped.lines, {candidate->device, candidate->computer});
+            int letters = 0;
+            for (const int count :
+                 lettersForSigns(asTyped.lines, {candidate->device, candidate->computer}))
+                letters += count;
             if (letters > most) {
                 most = letters;
                 lettered.clear();
@@ -1053,6 +1060,31 @@ ScannerText::read(const QString &text, const Context &context)
                 chosen = candidate;
                 break;
             }
+    // A sign between letters proves no more than its own field: where the reading it chose
+    // changes others as well ("Zeughausgasse" beside "B'ckerei", "3;4"), only the fields with
+    // such signs are read with it, the rest as typed, each named where the readings differ.
+    std::optional<Candidate> signedFieldsOnly;
+    if (typedPossible && chosen != &asTyped) {
+        const QMap<Field, int> withSigns =
+            lettersForSigns(asTyped.lines, {chosen->device, chosen->computer});
+        const QList<Field> changedFields = differingFields(asTyped.lines, chosen->lines);
+        if (!std::all_of(changedFields.cbegin(), changedFields.cend(),
+                         [&](Field field) { return withSigns.contains(field); })) {
+            Candidate partly = *chosen;
+            partly.lines = asTyped.lines;
+            for (const Field field : withSigns.keys())
+                partly.lines[static_cast<int>(field)] = lineOf(chosen->lines, field);
+            partly.told = partly.lines;
+            partly.bill = billOf(partly.lines);
+            if (partly.bill) {
+                partly.towns = postalTowns(partly.lines, partly.told, context);
+                signedFieldsOnly = partly;
+                chosen = &*signedFieldsOnly;
+            } else {
+                chosen = &asTyped;
+            }
+        }
+    }
 
     Reading reading;
     reading.bill = *chosen->bill;
@@ -1065,6 +1097,11 @@ ScannerText::read(const QString &text, const Context &context)
     addFields(reading.doubtfulFields, chosen->uncertain);
     bool contested = false;
     bool droppedPossible = false;
+    // The fields whose value may be another than the one that opens, as against those that may
+    // only lack characters.
+    QList<Field> changed;
+    if (!typedAsIs)
+        changed = differingFields(asTyped.lines, chosen->lines);
     for (const Candidate *candidate : possible) {
         if (candidate == chosen ||
             (*candidate->bill == reading.bill && (typedAsIs || !candidate->losesCharacters)))
@@ -1072,6 +1109,7 @@ ScannerText::read(const QString &text, const Context &context)
         contested = true;
         droppedPossible = droppedPossible || candidate->losesCharacters;
         addFields(reading.doubtfulFields, differingFields(chosen->lines, candidate->lines));
+        addFields(changed, differingFields(chosen->lines, candidate->lines));
         addFields(reading.doubtfulFields, candidate->uncertain);
     }
     if (!reading.doubtfulFields.isEmpty()) {
@@ -1095,12 +1133,14 @@ ScannerText::read(const QString &text, const Context &context)
         addFields(reading.doubtfulFields, filled(chosen->lines, textFields));
     if (!reading.doubtfulFields.isEmpty() && reading.doubt == Reading::Doubt::none)
         reading.doubt = Reading::Doubt::otherLayout;
-    // Wherever a mix-up is in play, a town that is not its postal code's is named.
-    if (contested || !typedAsIs) {
-        addFields(reading.doubtfulFields, townsAgainstPostalCodes(chosen->towns));
-        if (reading.doubt == Reading::Doubt::none && !reading.doubtfulFields.isEmpty())
-            reading.doubt = Reading::Doubt::otherLayout;
-    }
+    // A town that the directory does not list under its postal code is named, whatever the
+    // device proved: a device that loses letters its layout has no key for ("Ü" on a Swiss one,
+    // "ü" on a US one) types with the map and still changes it.
+    const QList<Field> unlistedTowns = townsAgainstPostalCodes(chosen->towns);
+    addFields(reading.doubtfulFields, unlistedTowns);
+    addFields(changed, unlistedTowns);
+    if (reading.doubt == Reading::Doubt::none && !reading.doubtfulFields.isEmpty())
+        reading.doubt = Reading::Doubt::otherLayout;
     // A Swiss device on a US computer types nothing it needs AltGr for, such as "@" or "#",
     // nor capitals with accents, such as "É".
     if (chosen->losesCharacters && !chosen->mayHaveDropped) {
@@ -1115,6 +1155,9 @@ ScannerText::read(const QString &text, const Context &context)
     }
     reading.layoutShown =
         (ruledOut || !typedAsIs) && !contested && reading.doubtfulFields.isEmpty();
+    for (const Field field : reading.doubtfulFields)
+        if (changed.contains(field))
+            reading.changedFields.append(field);
     reading.evidence = evidence;
     return reading;
 }

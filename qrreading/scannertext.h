@@ -26,10 +26,12 @@ namespace tarnwick {
 /// its check digits, and the postal directory (a town that it lists under the postal code in
 /// one reading rules out the readings whose town cannot be one of that code's). Of the readings
 /// the evidence leaves possible the likeliest opens: the text as typed, unless another reading
-/// has letters where it has signs inside words ("Y[rcher" is "Zürcher"); among mixed-up readings
-/// the one with the fewest signs a text hardly holds. The fields in which the readings still
-/// possible differ are named for checking, or the bill is refused with the layout's advice.
-/// Signs only choose: they never take a field out of doubt.
+/// has letters where it has signs inside words ("Y[rcher" is "Zürcher") and changes no field
+/// without one; among mixed-up readings the one with the fewest signs a text hardly holds. The
+/// fields in which the readings still possible differ are named for checking, and so is a town
+/// that the directory does not list under its postal code, whatever the device proved; or the
+/// bill is refused with the layout's advice. Signs only choose: they never take a field out of
+/// doubt.
 ///
 /// The mix-ups weighed are a US device on a Swiss German or a Swiss French computer (which types
 /// what its layout lacks either unchanged or not at all), a Swiss German or Swiss French device
@@ -55,7 +57,8 @@ public:
         std::optional<Layout> lastDevice;
         /// The device showed by hard evidence, in an earlier text, that it types with the
         /// layout of the keyboard map in use: while the text as typed stays possible, no mix-up
-        /// onto the map is weighed.
+        /// onto the map is weighed. A town the directory does not list is named all the same:
+        /// a device may lose letters that its layout has no key for.
         bool deviceProven = false;
     };
 
@@ -64,7 +67,8 @@ public:
     enum class Evidence {
         /// Nothing: no map read, a text that a mix-up may have typed as well, or no bill at all.
         none,
-        /// The text as typed is possible and every mix-up onto the map is ruled out.
+        /// The text as typed is possible, with every town one that the directory lists under
+        /// its postal code, and every mix-up onto the map is ruled out.
         typedWithTheMap,
         /// The text as typed is ruled out and a mix-up's reading is a bill.
         notTypedWithTheMap,
@@ -86,6 +90,10 @@ public:
         Layout device = Layout::unknown;
         /// The fields the user should compare with the bill, in payload order.
         QList<QRBill::Field> doubtfulFields;
+        /// Of `doubtfulFields`, those that another reading still possible reads otherwise, that
+        /// the reading changed from the text as typed, or whose town the postal directory does
+        /// not list under its code; the others may only lack characters.
+        QList<QRBill::Field> changedFields;
         Doubt doubt = Doubt::none;
         /// The text itself told the device's layout from the others that read another bill.
         bool layoutShown = false;

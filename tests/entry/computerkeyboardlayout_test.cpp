@@ -10,6 +10,8 @@
 #include <platform/store/objectcontext.h>
 #include <platform/timer.h>
 #include <qrreading/qrbillimagereader.h>
+#include <qrreading/qrcodedescription.h>
+#include <resources/localizedstrings.h>
 #include <rules/masterdatacontext.h>
 
 #include <QDir>
@@ -196,6 +198,9 @@ protected:
         /// An alert came: fields named, or the text refused.
         bool alert = false;
         ScannerText::Evidence evidence = ScannerText::Evidence::none;
+        /// What the alert named, and what it said of it.
+        QList<QRBill::Field> doubtful;
+        QString alertText;
     };
 
     /// Opens a field, into which the keyboard \a device types \a lines as \a setup types them;
@@ -225,8 +230,10 @@ protected:
                                   : test::outcomeOf(std::nullopt, {}, lines);
         scanned.exact = reading && reading->bill == *QRBill::fromLines(lines);
         scanned.evidence = reading ? reading->evidence : ScannerText::Evidence::none;
+        scanned.doubtful = reading ? reading->doubtfulFields : QList<QRBill::Field>();
         if (field && field->alert()) {
             scanned.alert = field->alert()->isVisible();
+            scanned.alertText = field->alert()->informativeText();
             field->alert()->close();
         }
         time.advance(2 * VizboxQRInputViewController::linePause);
@@ -326,21 +333,28 @@ TEST_F(ScannerFieldOnAMap, ARightScannerRaisesAlertsOnlyUntilATextProvesItsLayou
     for (const QString &code : codes)
         if (const QStringList towns = test::bundledTowns(code); !towns.isEmpty())
             addTowns(code, towns);
+    // Besides the right devices, two that drop letters their layout has no key for, which no
+    // mix-up shows: only the directory tells a town they changed ("8005 ZRICH", "1201 Genve").
     const struct {
         test::Keyboard layout;
         const char *keymap;
         const char *variant;
+        bool dropping;
     } rights[] = {
-        {test::Keyboard::swissGerman, "ch", ""},
-        {test::Keyboard::swissFrench, "ch", "fr"},
-        {test::Keyboard::us, "us", ""},
+        {test::Keyboard::swissGerman, "ch", "", false},
+        {test::Keyboard::swissFrench, "ch", "fr", false},
+        {test::Keyboard::us, "us", "", false},
+        {test::Keyboard::swissGerman, "ch", "", true},
+        {test::Keyboard::us, "us", "", true},
     };
     for (const auto &right : rights) {
         map.keymap = test::keymapText(right.keymap, right.variant);
-        const test::ScannerSetup setup{{right.layout}, right.layout};
+        const test::ScannerSetup setup{{right.layout, right.dropping}, right.layout};
         // The texts as they are listed, then shuffled; each order a run of the program of its
         // own, with a line end of its own.
         for (const unsigned seed : {0u, 1u, 2u, 3u}) {
+            if (right.dropping && seed > 1)
+                continue;
             auto order = corpus;
             if (seed != 0)
                 std::shuffle(order.begin(), order.end(), std::mt19937(seed));
@@ -353,11 +367,26 @@ TEST_F(ScannerFieldOnAMap, ARightScannerRaisesAlertsOnlyUntilATextProvesItsLayou
                 SCOPED_TRACE(test::nameOf(setup).toStdString() + ", seed " + std::to_string(seed) +
                              ", text " + std::to_string(index) + " " + name.toStdString());
                 const Scanned scanned = scanAs(7, setup, lines, lineEnd);
-                EXPECT_TRUE(scanned.exact);
+                const QList<QRBill::Field> towns = test::directoryTownFields(lines);
+                if (right.dropping) {
+                    // Every value as it arrived, but a town the directory tells changed named.
+                    ASSERT_TRUE(reading.has_value());
+                    EXPECT_NE(test::outcomeOf(reading->bill, reading->doubtfulFields,
+                                              test::droppedButTowns(setup, lines)),
+                              ScannerOutcome::wrong);
+                } else {
+                    EXPECT_TRUE(scanned.exact);
+                }
                 if (scanned.evidence == ScannerText::Evidence::typedWithTheMap && !proved)
                     proved = index;
-                // Once a text proved the layout, no text of the device raises an alert.
-                EXPECT_FALSE(scanned.alert && proved);
+                // Once a text proved the layout, a text of the device raises an alert only for
+                // a town that the directory does not list under its postal code.
+                if (scanned.alert && proved) {
+                    EXPECT_FALSE(scanned.doubtful.isEmpty());
+                    for (const QRBill::Field named : scanned.doubtful) {
+                        EXPECT_TRUE(towns.contains(named)) << int(named);
+                    }
+                }
                 alerts += scanned.alert ? 1 : 0;
             }
             std::printf("%-36s seed %u, %-5s: %d alerts in %lld texts, first proof at text %lld\n",
@@ -426,6 +455,43 @@ TEST_F(ScannerFieldOnAMap,
         EXPECT_TRUE(after.exact);
         EXPECT_EQ(after.alert, !each.stillProven);
     }
+}
+
+TEST_F(ScannerFieldOnAMap, TheAlertSaysChangedWhereAFieldMayBeChangedAndMayLackOnlyElsewhere)
+{
+    map.keymap = test::keymapText("us");
+    const test::ScannerSetup swissOnUS{{test::Keyboard::swissGerman}, test::Keyboard::us};
+    const test::ScannerSetup right{{test::Keyboard::us}, test::Keyboard::us};
+    const auto labels = [](const QList<QRBill::Field> &fields) {
+        QStringList found;
+        for (const QRBill::Field each : fields)
+            if (!found.contains(QRCodeDescription::fieldLabel(each)))
+                found.append(QRCodeDescription::fieldLabel(each));
+        return found.join(u"; "_s);
+    };
+    // A Swiss scanner's umlauts arrive as signs between letters: the name opens read back and
+    // may be changed; the other text fields may lack what needs AltGr.
+    const QStringList bakery = billOf(u"Bäckerei Zürcher"_s, u"Rue du Lac"_s, u"3011"_s, u"Bern"_s);
+    const Scanned swiss = scanAs(7, swissOnUS, bakery);
+    ASSERT_TRUE(reading.has_value());
+    EXPECT_EQ(reading->bill.creditorAddress.name, u"Bäckerei Zürcher"_s);
+    QList<QRBill::Field> lacking = swiss.doubtful;
+    lacking.removeOne(QRBill::Field::creditorName);
+    ASSERT_FALSE(lacking.isEmpty());
+    EXPECT_EQ(swiss.alertText, LocalizedStrings::formatTwoValues(
+                                   u"viz_box.check_fields.changed_and_missing"_s,
+                                   labels({QRBill::Field::creditorName}), labels(lacking)));
+    // A right US scanner's sign between two capitals re-reads nothing: the bill opens as typed,
+    // and the fields where another layout reads "y" and "z" otherwise are said to be changed.
+    QStringList architects =
+        billOf(u"A;B Architekten AG"_s, u"Zeughausgasse"_s, u"3011"_s, u"Bern"_s);
+    architects[static_cast<int>(QRBill::Field::unstructuredMessage)] = u"Honorar Phase 3;4"_s;
+    const Scanned usScanner = scanAs(8, right, architects);
+    EXPECT_TRUE(usScanner.exact);
+    EXPECT_TRUE(usScanner.alert);
+    EXPECT_EQ(usScanner.alertText,
+              LocalizedStrings::formatValue(u"viz_box.check_fields.other_layout"_s,
+                                            labels(usScanner.doubtful)));
 }
 
 } // namespace

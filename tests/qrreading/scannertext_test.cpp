@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <random>
 
 using namespace Qt::StringLiterals;
 
@@ -105,19 +107,29 @@ const ProgramLayout programLayouts[] = {
 // checks it: nothing that differs from the bill opens unnamed, and a right device's bill opens
 // with every value as in it. Only a sign between two letters that a Swiss device's key gives as
 // a letter on a US map ("Pia R[utschmann") opens as that letter, its field named: from the keys
-// alone, the letter is the likelier.
+// alone, the letter is the likelier. A device that drops letters with its own map changes what
+// nothing shows; it never opens a town that the directory tells changed unnamed, nor another
+// value than it typed.
 void expectReadRight(const test::ScannerSetup &setup, const ProgramLayout &program,
                      const QString &keys, const QStringList &lines, test::ScannerTally &tally,
                      const QString &kind = QString())
 {
     const auto read = ScannerText::read(keys, program.contextOn(setup.keyboardMap));
-    const ScannerOutcome outcome = read ? test::outcomeOf(read->bill, read->doubtfulFields, lines)
-                                        : test::outcomeOf(std::nullopt, {}, lines);
+    const QStringList meant =
+        test::dropsWithItsMap(setup) ? test::droppedButTowns(setup, lines) : lines;
+    const ScannerOutcome outcome = read ? test::outcomeOf(read->bill, read->doubtfulFields, meant)
+                                        : test::outcomeOf(std::nullopt, {}, meant);
     const bool lettered = read && read->bill != *QRBill::fromLines(lines);
     tally.add(test::nameOf(setup).leftJustified(36) + program.name() + kind +
-                  (test::isRight(setup) && lettered ? u" (a letter for a sign)"_s : QString()),
+                  (test::isRight(setup) && lettered && !test::dropsWithItsMap(setup)
+                       ? u" (a letter for a sign)"_s
+                       : QString()),
               outcome);
     EXPECT_NE(outcome, ScannerOutcome::wrong);
+    if (test::dropsWithItsMap(setup)) {
+        EXPECT_TRUE(read.has_value());
+        return;
+    }
     if (test::isRight(setup)) {
         ASSERT_TRUE(read.has_value()) << int(read.error().reason);
         if (lettered) {
@@ -279,6 +291,81 @@ TEST(ScannerText, EveryCorpusTextOpensRightNamedOrRefusedOnAnyKeyboardMap)
     std::printf("%s", qPrintable(tally.table()));
 }
 
+// The corpus typed by one device after another bill, in order and shuffled, read as the scanner
+// field reads them: a text that proves the device types with the map lets its later texts open
+// as typed (`Context::deviceProven`) until one shows otherwise. After the first proof a right
+// device's bills open quietly, but where the directory does not list a town under its code; a
+// device that drops letters with its own map ("8005 ZRICH", "1201 Genve") never opens a town
+// the directory tells changed unnamed, before a proof or after one.
+TEST(ScannerText, AProofSilencesRightBillsButNeverATownTheDirectoryContradicts)
+{
+    const auto corpus = test::scannerCorpus();
+    if (corpus.isEmpty())
+        GTEST_SKIP() << "the shared test data are absent";
+    const test::ScannerSetup setups[] = {
+        {{test::Keyboard::swissGerman}, test::Keyboard::swissGerman},
+        {{test::Keyboard::us}, test::Keyboard::us},
+        {{test::Keyboard::swissGerman, true}, test::Keyboard::swissGerman},
+        {{test::Keyboard::us, true}, test::Keyboard::us},
+    };
+    for (const test::ScannerSetup &setup : setups) {
+        for (const unsigned seed : {0u, 1u}) {
+            auto order = corpus;
+            if (seed != 0)
+                std::shuffle(order.begin(), order.end(), std::mt19937(seed));
+            const ScannerText::Context map = ProgramLayout().contextOn(setup.keyboardMap);
+            bool proven = false;
+            std::optional<qsizetype> firstProof;
+            std::optional<Layout> lastDevice;
+            int alertsAfterProof = 0;
+            int townsNamed = 0;
+            for (qsizetype index = 0; index < order.size(); ++index) {
+                const auto &[name, lines] = order[index];
+                SCOPED_TRACE(test::nameOf(setup).toStdString() + ", seed " + std::to_string(seed) +
+                             ", text " + std::to_string(index) + " " + name.toStdString());
+                ScannerText::Context context = map;
+                context.deviceProven = proven;
+                context.lastDevice = lastDevice;
+                const auto read = ScannerText::read(
+                    test::scannerKeys(setup, lines, test::LineEnd::enter), context);
+                ASSERT_TRUE(read.has_value()) << int(read.error().reason);
+                if (read->layoutShown)
+                    lastDevice = read->device;
+                const QStringList meant =
+                    test::dropsWithItsMap(setup) ? test::droppedButTowns(setup, lines) : lines;
+                EXPECT_NE(test::outcomeOf(read->bill, read->doubtfulFields, meant),
+                          ScannerOutcome::wrong);
+                const QList<Field> towns = test::directoryTownFields(lines);
+                if (proven && !read->doubtfulFields.isEmpty()) {
+                    ++alertsAfterProof;
+                    for (const Field field : read->doubtfulFields) {
+                        EXPECT_TRUE(towns.contains(field)) << int(field);
+                        EXPECT_TRUE(read->changedFields.contains(field)) << int(field);
+                    }
+                }
+                for (const Field field : read->doubtfulFields)
+                    townsNamed += towns.contains(field) ? 1 : 0;
+                // A text that the directory contradicts proves nothing.
+                if (read->evidence == ScannerText::Evidence::typedWithTheMap) {
+                    for (const Field field : towns) {
+                        EXPECT_FALSE(read->doubtfulFields.contains(field));
+                    }
+                    proven = true;
+                    firstProof = firstProof.value_or(index);
+                } else if (read->evidence == ScannerText::Evidence::notTypedWithTheMap) {
+                    proven = false;
+                }
+            }
+            std::printf("%-36s seed %u: first proof at text %lld, %d alerts after it, %d towns "
+                        "named\n",
+                        qPrintable(test::nameOf(setup)), seed,
+                        static_cast<long long>(firstProof.value_or(-1)) + 1, alertsAfterProof,
+                        townsNamed);
+            EXPECT_TRUE(firstProof.has_value());
+        }
+    }
+}
+
 // Bills whose signs a US device on a Swiss German computer turns into letters, and whose
 // letters it passes on: each reading names every field it may have got wrong, or is refused.
 TEST(ScannerText, SignsTurnedIntoLettersLeaveTheirFieldsNamed)
@@ -434,6 +521,22 @@ TEST(ScannerText, ASignBetweenLettersOpensAsTheLetterASwissScannerTypedOnAUSMap)
     QStringList shop = billLines(u"Pick'n'Pay Don't Panic Int'l GmbH"_s, u"Bern"_s);
     shop[8] = u"3011"_s;
     scheme << QString() << u"Name AV1: UV;UltraPay005;12345"_s;
+    // A right US scanner's sign between two capitals, beside names with "y" and "z" in other
+    // fields and a sign between digits: the sign proves no more than its own field.
+    QStringList architects = billLines(u"A;B Architekten AG"_s, u"Bern"_s);
+    architects[6] = u"Zeughausgasse"_s;
+    architects[7] = u"14"_s;
+    architects[8] = u"3011"_s;
+    architects[20] = u"S"_s;
+    architects[21] = u"Zimmerei Yerly SA"_s;
+    architects[22] = u"Route de Zollhaus"_s;
+    architects[23] = u"3"_s;
+    architects[24] = u"3011"_s;
+    architects[25] = u"Bern"_s;
+    architects[26] = u"CH"_s;
+    architects[static_cast<int>(Field::unstructuredMessage)] = u"Honorar Phase 3;4"_s;
+    QStringList lowerCase = architects;
+    lowerCase[5] = u"Bäckerei AG"_s;
     ScannerText::Context usMap;
     usMap.computer = Layout::us;
     usMap.computerIsKeyboardMap = true;
@@ -469,6 +572,13 @@ TEST(ScannerText, ASignBetweenLettersOpensAsTheLetterASwissScannerTypedOnAUSMap)
          {}},
         // A right US scanner's English elisions are no umlauts.
         {"elisions", shop.join(u'\n'), usMap, u"Pick'n'Pay Don't Panic Int'l GmbH"_s, {}},
+        {"a sign between capitals", architects.join(u'\n'), usMap, u"A;B Architekten AG"_s, {}},
+        // An umlaut in one field re-reads that field, not the y and z of the others.
+        {"an umlaut beside y and z elsewhere",
+         test::typedBySwissDevice(lowerCase.join(u'\n')),
+         usMap,
+         u"Bäckerei AG"_s,
+         {}},
         // A right US scanner's scheme: its semicolons separate, and nothing else is a mix-up's.
         {"a scheme's signs", scheme.join(u'\n'), usMap, u"Zahnarztpraxis Meyer"_s,
          u"Name AV1: UV;UltraPay005;12345"_s},
@@ -485,6 +595,30 @@ TEST(ScannerText, ASignBetweenLettersOpensAsTheLetterASwissScannerTypedOnAUSMap)
         if (c.scheme.isEmpty()) {
             EXPECT_TRUE(read->doubtfulFields.contains(Field::creditorName));
         }
+    }
+    // The alert tells a field that may hold changed characters from one that may only lack
+    // some: the name read back from its signs is changed, the town, which reads alike, may
+    // lack characters that need AltGr.
+    const auto bakeryRead = ScannerText::read(test::typedBySwissDevice(bakery.join(u'\n')), usMap);
+    ASSERT_TRUE(bakeryRead.has_value());
+    EXPECT_EQ(bakeryRead->doubt, Doubt::missingCharacters);
+    EXPECT_EQ(bakeryRead->changedFields, QList<Field>{Field::creditorName});
+    EXPECT_TRUE(bakeryRead->doubtfulFields.contains(Field::creditorTown));
+    const auto bakeryAG = ScannerText::read(test::typedBySwissDevice(lowerCase.join(u'\n')), usMap);
+    ASSERT_TRUE(bakeryAG.has_value());
+    EXPECT_EQ(bakeryAG->bill.creditorAddress.addr1, u"Yeughausgasse"_s);
+    EXPECT_EQ(bakeryAG->bill.ultimateDebtor.name, u"Yimmerei Zerlz SA"_s);
+    for (const Field field : {Field::creditorName, Field::creditorStreetOrAddressLine1,
+                              Field::ultimateDebtorName, Field::unstructuredMessage}) {
+        EXPECT_TRUE(bakeryAG->changedFields.contains(field)) << int(field);
+    }
+    const auto architectsRead = ScannerText::read(architects.join(u'\n'), usMap);
+    ASSERT_TRUE(architectsRead.has_value());
+    EXPECT_EQ(architectsRead->bill, *QRBill::fromLines(architects));
+    EXPECT_EQ(architectsRead->doubt, Doubt::otherLayout);
+    for (const Field field : {Field::creditorStreetOrAddressLine1, Field::ultimateDebtorName,
+                              Field::ultimateDebtorStreetOrAddressLine1}) {
+        EXPECT_TRUE(architectsRead->changedFields.contains(field)) << int(field);
     }
 }
 

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QHash>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace tarnwick::test {
@@ -87,6 +89,8 @@ QList<Stroke> strokesOf(const ScannerModel &device, QChar character)
     }
     for (const DeadKeyLetters &letters : deadKeyLetters)
         if (const qsizetype at = letters.letters.indexOf(character); at >= 0) {
+            if (device.dropping)
+                return {};
             const QChar vowel = letters.vowels[at];
             const qsizetype vowelKey = keys.indexOf(vowel);
             return {{Kind::key, usKeys[keys.indexOf(letters.dead)]},
@@ -237,16 +241,87 @@ QList<ScannerSetup> scannerSetups()
 {
     QList<ScannerSetup> setups;
     for (const ScannerModel &device : scannerModels)
-        for (const Keyboard keyboardMap : keyboards)
-            if (keyboardMap != Keyboard::us || device.layout != Keyboard::us ||
-                (!device.dropping && !device.losingDeadKeys))
-                setups.append({device, keyboardMap});
+        for (const Keyboard keyboardMap : keyboards) {
+            if (keyboardMap == Keyboard::us && device.layout == Keyboard::us &&
+                device.losingDeadKeys)
+                continue;
+            if (device.layout != Keyboard::us && device.dropping &&
+                keyboardMap != Keyboard::swissGerman)
+                continue;
+            setups.append({device, keyboardMap});
+        }
     return setups;
 }
 
 bool isRight(const ScannerSetup &setup)
 {
     return setup.device.layout == setup.keyboardMap;
+}
+
+bool dropsWithItsMap(const ScannerSetup &setup)
+{
+    return isRight(setup) && setup.device.dropping;
+}
+
+namespace {
+
+// A town of Switzerland or Liechtenstein whose postal code the bundled directory knows: the field
+// that holds it, alone or after the code.
+struct DirectoryTown {
+    QRBill::Field field;
+    bool combined = false;
+};
+
+QList<DirectoryTown> directoryTowns(const QStringList &lines)
+{
+    using Field = QRBill::Field;
+    QList<DirectoryTown> towns;
+    for (const Field first : {Field::creditorAddressType, Field::ultimateCreditorAddressType,
+                              Field::ultimateDebtorAddressType}) {
+        const int at = static_cast<int>(first);
+        const QString country = lines.value(at + 6).trimmed().toUpper();
+        if (country != u"CH"_s && country != u"LI"_s)
+            continue;
+        const bool combined = lines.value(at).trimmed().toUpper() == u"K"_s;
+        const QString code =
+            combined ? lines.value(at + 3).trimmed().left(4) : lines.value(at + 4).trimmed();
+        if (!bundledTowns(code).isEmpty())
+            towns.append({static_cast<Field>(combined ? at + 3 : at + 5), combined});
+    }
+    return towns;
+}
+
+} // namespace
+
+QList<QRBill::Field> directoryTownFields(const QStringList &lines)
+{
+    QList<QRBill::Field> fields;
+    for (const DirectoryTown &town : directoryTowns(lines))
+        fields.append(town.field);
+    return fields;
+}
+
+QStringList droppedButTowns(const ScannerSetup &setup, const QStringList &lines)
+{
+    QStringList typed;
+    for (const QString &line : lines)
+        typed.append(typedBy(setup, line));
+    for (const DirectoryTown &postal : directoryTowns(lines)) {
+        const int index = static_cast<int>(postal.field);
+        const QString &arrived = typed[index];
+        // A town that still begins with a name the directory lists under its code and a blank
+        // ("Niederhelfenschwil bei Schnholzerswilen") is one the directory cannot tell.
+        const QString code =
+            postal.combined ? arrived.trimmed().left(4) : lines.value(index - 1).trimmed();
+        const QString town = postal.combined ? arrived.trimmed().mid(5) : arrived.trimmed();
+        const QStringList listed = bundledTowns(code);
+        if (std::none_of(listed.cbegin(), listed.cend(), [&](const QString &name) {
+                return town.compare(name, Qt::CaseInsensitive) == 0 ||
+                       town.startsWith(name + u' ', Qt::CaseInsensitive);
+            }))
+            typed[index] = lines[index];
+    }
+    return typed;
 }
 
 QString nameOf(const ScannerSetup &setup)

@@ -22,9 +22,11 @@ const char *nameOf(Keyboard keyboard);
 /// A keyboard-wedge scanner: the keys of its layout it presses for each character of a bill.
 struct ScannerModel {
     Keyboard layout = Keyboard::us;
-    /// What its layout has no key for it does not type at all; else it passes it on unchanged.
-    /// Only a US device lacks letters of the bills: a Swiss one types every character, with
-    /// AltGr where its layout needs it, which a US keyboard map does not take.
+    /// What its layout has no key for it does not type at all; else it passes it on unchanged
+    /// (a US device) or makes it with a dead key (a Swiss one). A US device lacks every letter
+    /// beyond ASCII; a Swiss one, the letters of a dead key and a vowel ("Ü", "â"), while it
+    /// types the rest, with AltGr where its layout needs it, which a US keyboard map does not
+    /// take.
     bool dropping = false;
     /// A dead key of the computer's map that joins no letter is lost, as before a line end.
     bool losingDeadKeys = false;
@@ -33,7 +35,7 @@ struct ScannerModel {
 inline constexpr ScannerModel scannerModels[] = {
     {Keyboard::swissGerman, false, false}, {Keyboard::swissFrench, false, false},
     {Keyboard::us, false, false},          {Keyboard::us, true, false},
-    {Keyboard::us, false, true},
+    {Keyboard::us, false, true},           {Keyboard::swissGerman, true, false},
 };
 QString nameOf(const ScannerModel &device);
 
@@ -43,11 +45,22 @@ struct ScannerSetup {
     Keyboard keyboardMap = Keyboard::swissGerman;
 };
 /// Every device model on every keyboard map. A US device on a US map types every character it
-/// has as the bill holds it; one that drops what it lacks there is no mix-up that a text can
-/// show, and is left out, as is one that loses dead keys (a US map has none).
+/// has as the bill holds it, and one that loses dead keys is left out there (a US map has none).
+/// A Swiss German device that drops the letters of its dead keys types only on a Swiss German
+/// map: where its layout is the map's, as where a US device that drops what it lacks types on
+/// a US map, no mix-up is to be seen and only the postal directory tells a town it changed.
 QList<ScannerSetup> scannerSetups();
 /// Whether the device's layout is the keyboard map's.
 bool isRight(const ScannerSetup &setup);
+/// Whether the device's layout is the keyboard map's and it drops letters of the bills.
+bool dropsWithItsMap(const ScannerSetup &setup);
+/// The fields of \a lines that hold a town of Switzerland or Liechtenstein whose postal code the
+/// bundled directory knows: where a device changes such a town, the directory tells.
+QList<QRBill::Field> directoryTownFields(const QStringList &lines);
+/// What the bill of \a lines holds where \a setup, a device that drops letters with its own
+/// map, typed it: every value as it arrives, but a town that the directory tells changed (one
+/// that neither is nor begins with a name it lists under the code, and a blank).
+QStringList droppedButTowns(const ScannerSetup &setup, const QStringList &lines);
 QString nameOf(const ScannerSetup &setup);
 
 /// What arrives at the computer when \a setup types \a text (a Return standing as
