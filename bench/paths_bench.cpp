@@ -16,9 +16,11 @@
 #include <import/csv/csvpaymentsreading.h>
 #include <import/csv/csvpaymentstablemodel.h>
 #include <import/importcontainer.h>
+#include <mainwindow/paymentcolumns.h>
 #include <mainwindow/paymentorderstep.h>
 #include <mainwindow/paymentstablemodel.h>
 #include <mainwindow/savedfilesbar.h>
+#include <model/address.h>
 #include <model/basepayment.h>
 #include <model/documentmodel.h>
 #include <model/entityinfo.h>
@@ -47,6 +49,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -1213,6 +1216,138 @@ BENCHMARK(BM_ValidatePayments)
     ->Arg(10000)
     ->Arg(100000)
     ->Arg(1000000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// --- Payments stored without their creditor's country -------------------------------------------
+
+/// The fixture document of \a count payments with the country of every Swiss or Liechtenstein
+/// creditor removed, as earlier builds stored some: each such payment is judged by the country
+/// its form finds, which the postal directory gives. Made once per run; none after stopping
+/// \a state with why.
+std::optional<QString> countrylessDocumentOf(benchmark::State &state, qsizetype count)
+{
+    static QTemporaryDir folder;
+    static QHash<qsizetype, QString> made;
+    if (const auto found = made.constFind(count); found != made.cend())
+        return *found;
+    const std::optional<QString> original = documentOf(state, count);
+    if (!original)
+        return std::nullopt;
+    const QString path = folder.filePath(u"Countryless-%1.tarnwick2"_s.arg(count));
+    QFile::remove(path);
+    const auto fail = [&state](const char *why) {
+        state.SkipWithError(why);
+        return std::nullopt;
+    };
+    if (!QFile::copy(*original, path))
+        return fail("the document was not copied");
+    auto store = platform::PersistentStore::open(path, documentModel(),
+                                                 platform::PersistentStore::Kind::Document);
+    if (!store)
+        return fail("the copy did not open");
+    auto context = platform::ObjectContext::create(*store);
+    if (!context)
+        return fail("no context for the copy");
+    qsizetype cleared = 0;
+    for (Payment *payment : openPayments(**context)) {
+        Address *creditor = payment->creditorAddress();
+        const QString country = creditor ? creditor->countryCode().value_or(QString()) : QString();
+        if (country != u"CH" && country != u"LI")
+            continue;
+        creditor->setCountryCode(std::nullopt);
+        ++cleared;
+    }
+    if (cleared < count / 2 || !(*context)->save())
+        return fail("the creditors' countries were not removed");
+    made.insert(count, path);
+    return path;
+}
+
+/// The same payments stored with their creditors' countries and without, side by side in
+/// turns: the check the order step makes of every payment (one set of master-data answers for
+/// the run), the list's verdict on every payment (its status column, as a sort by it or a
+/// window full of rows asks it), and the order step. Goal: without, at most about twice with.
+/// `*_with_ms` and `*_without_ms` the medians, `*_ratio` without against with.
+void BM_StoredWithoutCountryPaired(benchmark::State &state)
+{
+    const qsizetype count = state.range(0);
+    const std::optional<QString> with = documentOf(state, count);
+    const std::optional<QString> without =
+        with ? countrylessDocumentOf(state, count) : std::nullopt;
+    if (!without)
+        return;
+    struct Figures {
+        std::vector<double> check, list, step;
+    };
+    Figures figures[2];
+    const InstructionFileWriter writer = orderWriter();
+    for (auto _ : state) {
+        double iteration = 0;
+        for (int side = 0; side < 2; ++side) {
+            const QString &path = side == 0 ? *with : *without;
+            std::unique_ptr<Document> document = openDocument(path);
+            if (!document) {
+                state.SkipWithError("the document did not open");
+                return;
+            }
+            const QList<Payment *> payments = openPayments(*document->managedObjectContext());
+            if (payments.size() != count) {
+                state.SkipWithError("the document holds another number of open payments");
+                return;
+            }
+            // The first pass reads the payments' addresses from the file; both are timed over
+            // payments as the window holds them.
+            for (Payment *payment : payments)
+                (void)payment->creditorAddress();
+            auto started = Clock::now();
+            {
+                const auto lookups = writer.makeLookups();
+                qsizetype refused = 0;
+                for (Payment *payment : payments)
+                    refused += writer.refusal(*payment, *lookups) ? 1 : 0;
+                if (refused != 0) {
+                    state.SkipWithError("the check refuses payments of the fixture");
+                    return;
+                }
+            }
+            const double check = millisecondsSince(started);
+            started = Clock::now();
+            qsizetype ready = 0;
+            for (Payment *payment : payments)
+                ready += statusImageName(*payment) == u"NewPayment" ? 1 : 0;
+            const double list = millisecondsSince(started);
+            if (ready != count) {
+                state.SkipWithError("the list does not show every payment ready");
+                return;
+            }
+            closeDocument(std::move(document));
+            double step = 0;
+            double peak = 0;
+            if (runOrderStep(state, path, count, step, peak).isEmpty())
+                return;
+            figures[side].check.push_back(check);
+            figures[side].list.push_back(list);
+            figures[side].step.push_back(step);
+            iteration += check + list + step;
+        }
+        state.SetIterationTime(iteration / 1000.0);
+    }
+    const auto report = [&](const char *name, std::vector<double> Figures::*part) {
+        const double withMs = median(figures[0].*part);
+        const double withoutMs = median(figures[1].*part);
+        state.counters[std::string(name) + "_with_ms"] = withMs;
+        state.counters[std::string(name) + "_without_ms"] = withoutMs;
+        state.counters[std::string(name) + "_ratio"] = withMs > 0 ? withoutMs / withMs : 0;
+    };
+    report("check", &Figures::check);
+    report("list", &Figures::list);
+    report("step", &Figures::step);
+}
+BENCHMARK(BM_StoredWithoutCountryPaired)
+    ->Arg(10000)
+    ->Arg(100000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);

@@ -33,6 +33,15 @@ QString languageOf(const platform::ManagedObject &row)
     }
 }
 
+// The directory's rows name their country; Swiss ones may name none.
+bool isOfCountry(const platform::ManagedObject &row, const QString &country)
+{
+    QString listed = row.value(u"countryCode"_s).toString().trimmed();
+    if (listed.isEmpty())
+        listed = u"CH"_s;
+    return listed.compare(country.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
 QString currentLanguage()
 {
     const QLocale locale;
@@ -42,7 +51,7 @@ QString currentLanguage()
 } // namespace
 
 QStringList lookUpTowns(const QString &postalCode, platform::ObjectContext &masterData,
-                        const QString &language)
+                        const QString &language, const std::optional<QString> &country)
 {
     platform::FetchRequest request;
     request.entityName = u"PostalCode"_s;
@@ -52,12 +61,16 @@ QStringList lookUpTowns(const QString &postalCode, platform::ObjectContext &mast
     const auto fetched = masterData.fetch(request);
     if (!fetched)
         return {};
-    QList<platform::ManagedObject *> rows;
+    QList<platform::ManagedObject *> ofCountry;
     for (platform::ManagedObject *row : *fetched)
+        if (!country || isOfCountry(*row, *country))
+            ofCountry.append(row);
+    QList<platform::ManagedObject *> rows;
+    for (platform::ManagedObject *row : std::as_const(ofCountry))
         if (languageOf(*row) == language)
             rows.append(row);
     if (rows.isEmpty()) {
-        for (platform::ManagedObject *row : *fetched)
+        for (platform::ManagedObject *row : std::as_const(ofCountry))
             if (row->value(u"isMain"_s).toBool())
                 rows.append(row);
     }
@@ -105,7 +118,14 @@ void CitiesAutocompletion::postalCodeEdited(QLineEdit *field, const QString &tex
     platform::ObjectContext *masterData = masterDataViewContext();
     if (!masterData)
         return;
-    showTowns(lookUpTowns(text, *masterData, currentLanguage()), field);
+    std::optional<QString> country;
+    if (m_country) {
+        // The town the user had stays while the address's country is not settled.
+        country = m_country(field, text);
+        if (!country)
+            return;
+    }
+    showTowns(lookUpTowns(text, *masterData, currentLanguage(), country), field);
 }
 
 void CitiesAutocompletion::showTowns(const QStringList &towns, QLineEdit *field)

@@ -206,6 +206,17 @@ void PaymentTypeViewController::setPaymentViewModel(PaymentViewModel *model)
             this, [this](const QString &town, QLineEdit *field) { didSelectCity(town, field); });
         m_citiesAutocompletion->serve(m_firstAddressPostalCodeField);
         m_citiesAutocompletion->serve(m_secondAddressPostalCodeField);
+        // Towns only of the country the address will be stored with: a code typed for an
+        // address whose country was given elsewhere keeps its town until the country is settled.
+        m_citiesAutocompletion->setCountry(
+            [this](QLineEdit *field, const QString &text) -> std::optional<QString> {
+                if (!m_paymentViewModel)
+                    return std::nullopt;
+                const AddressViewModel *address = field == m_firstAddressPostalCodeField
+                                                      ? m_paymentViewModel->firstAddress()
+                                                      : m_paymentViewModel->secondAddress();
+                return address ? address->countryForPostalCode(text) : std::nullopt;
+            });
     }
     unbind();
     m_paymentViewModel = model;
@@ -288,6 +299,25 @@ void PaymentTypeViewController::clearErrors()
         field->setHint(std::nullopt);
 }
 
+QString PaymentTypeViewController::contradictedCountryMark(const QString &given,
+                                                           const AddressViewModel &address)
+{
+    const QString country = given.trimmed().toUpper();
+    const QString postalCode = address.postalCode().trimmed();
+    const QString kept = country + u'-' + postalCode;
+    // Where the new code is one of the postal directory's, the creditor may have moved there:
+    // the mark names that way too, so that neither is taken unseen.
+    const std::optional<QString> own = AddressViewModel::postalCodeCountry(postalCode);
+    const QString moved = own ? own->trimmed().toUpper() : QString();
+    if (moved == u"CH" || moved == u"LI")
+        return LocalizedStrings::format(
+            moved == u"CH" ? u"create_payments.error.given_country_or_switzerland"_s
+                           : u"create_payments.error.given_country_or_liechtenstein"_s,
+            {regionName(country), kept, moved + u'-' + postalCode});
+    return LocalizedStrings::formatTwoValues(
+        u"create_payments.error.given_country_before_postal_code"_s, regionName(country), kept);
+}
+
 void PaymentTypeViewController::showError(PaymentValidator::Error error)
 {
     using Error = PaymentValidator::Error;
@@ -328,12 +358,7 @@ void PaymentTypeViewController::showError(PaymentValidator::Error error)
             model ? (creditorSecond ? model->secondAddress() : model->firstAddress()) : nullptr;
         if (const std::optional<QString> given =
                 creditor ? creditor->contradictedCountry() : std::nullopt) {
-            const QString code = given->trimmed().toUpper();
-            field->setHint(
-                Hint{Hint::State::error,
-                     LocalizedStrings::formatTwoValues(
-                         u"create_payments.error.given_country_before_postal_code"_s,
-                         regionName(code), code + u'-' + creditor->postalCode().trimmed())});
+            field->setHint(Hint{Hint::State::error, contradictedCountryMark(*given, *creditor)});
             return;
         }
         return mark(field, u"create_payments.error.country_before_postal_code"_s);

@@ -66,6 +66,10 @@ public:
     virtual void clearErrors();
     /// Puts the hint of \a error on its field, when the field is one of this form's.
     virtual void showError(PaymentValidator::Error error);
+    /// The mark of a postal code that contradicts the country \a given with \a address: the
+    /// country to write before the code, and where the code is Swiss or Liechtenstein's, that
+    /// country's as the other way.
+    static QString contradictedCountryMark(const QString &given, const AddressViewModel &address);
     /// Warns when the text of \a field is longer than its limit.
     void checkLength(ErrorTextField *field);
     /// The limit of \a field, -1 for a field without one.

@@ -20,6 +20,7 @@
 #include <rules/iso20022rules.h>
 #include <rules/masterdatacontext.h>
 #include <rules/paymentchecklookups.h>
+#include <rules/postaldirectoryanswers.h>
 #include <rules/paymentcheckvalues.h>
 #include <rules/paymentvalidator.h>
 #include <rules/paymentviewmodel.h>
@@ -245,6 +246,8 @@ platform::Expected<void, Error> InstructionFileWriter::write(PaymentInstruction 
     if (!verdicts)
         ownLookups = makeLookups();
     const PaymentCheckLookups &lookups = verdicts ? verdicts->lookups() : *ownLookups;
+    // The writer names the country of a creditor stored without one as the checks found it.
+    const PostalDirectoryAnswers::Scope postalDirectory(&lookups.postalDirectory());
     const DebitAccount *account = order.debitAccount();
     {
         const QList<Payment *> payments = order.payments();
@@ -320,6 +323,9 @@ std::optional<Error> InstructionFileWriter::refusal(Payment &payment) const
 std::optional<Error> InstructionFileWriter::refusal(Payment &payment,
                                                     const PaymentCheckLookups &lookups) const
 {
+    // A payment stored without its creditor's country asks the postal directory as it is
+    // judged: once a code for the run.
+    const PostalDirectoryAnswers::Scope postalDirectory(&lookups.postalDirectory());
     if (platform::ObjectContext *context = payment.context()) {
         // Read as a model would load it, without building one: this runs for every payment of
         // an order.

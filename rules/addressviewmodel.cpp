@@ -93,6 +93,8 @@ void AddressViewModel::load(const Address *address)
     setPostalCode(text(&Address::postalCode));
     setCity(text(&Address::city));
     setGivenCountry(address ? address->countryCode() : std::nullopt);
+    if (address && !m_given && hasContent())
+        m_loadedWithoutCountry = Loaded{postalCode(), city()};
 }
 
 Address *AddressViewModel::address(Address *updating, platform::ObjectContext &context,
@@ -114,6 +116,7 @@ Address *AddressViewModel::address(Address *updating, platform::ObjectContext &c
 
 void AddressViewModel::setGivenCountry(const std::optional<QString> &country)
 {
+    m_loadedWithoutCountry.reset();
     if (!country || country->trimmed().isEmpty()) {
         m_given.reset();
         return;
@@ -146,13 +149,18 @@ bool isSameCountry(const std::optional<QString> &found, const QString &given)
 
 std::optional<QString> AddressViewModel::contradictedCountry() const
 {
-    if (!m_given || m_given->postalCode == postalCode())
+    return contradictedBy(postalCode());
+}
+
+std::optional<QString> AddressViewModel::contradictedBy(const QString &code) const
+{
+    if (!m_given || m_given->postalCode == code)
         return std::nullopt;
-    const std::optional<QString> found = postalCodeCountry(postalCode());
+    const std::optional<QString> found = postalCodeCountry(code);
     if (isSameCountry(found, m_given->country))
         return std::nullopt;
     // A country written before the new code is the user's own choice.
-    if (found && !isFourDigits(postalCode()))
+    if (found && !isFourDigits(code))
         return std::nullopt;
     // A country its postal code showed anyway was no more than that code's: it follows the new
     // one, as it would have been found for it.
@@ -161,19 +169,33 @@ std::optional<QString> AddressViewModel::contradictedCountry() const
     return m_given->country;
 }
 
+std::optional<QString> AddressViewModel::countryForPostalCode(const QString &code) const
+{
+    if (m_given && m_given->postalCode == code)
+        return m_given->country;
+    // Where the new code contradicts the country given, the form asks for the country before
+    // the code rather than change it unseen.
+    if (contradictedBy(code))
+        return std::nullopt;
+    return postalCodeCountry(code);
+}
+
 std::optional<QString> AddressViewModel::guessedCountry(CountryGuess guess) const
 {
     if (const std::optional<QString> given = givenCountry())
         return given;
     switch (guess) {
     case CountryGuess::postalCode:
-        // Where the new code contradicts the country given, the form asks for the country
-        // before the code rather than change it unseen.
-        if (contradictedCountry())
-            return std::nullopt;
-        return postalCodeCountry(postalCode());
+        return countryForPostalCode(postalCode());
     case CountryGuess::listedTown:
         return listedCountryCode(postalCode(), city());
+    case CountryGuess::storedBill:
+        // Such a creditor went to the bank without a country: only what its code and town show
+        // together names one, and a town typed anew is judged as typed.
+        if (m_loadedWithoutCountry && m_loadedWithoutCountry->postalCode == postalCode() &&
+            m_loadedWithoutCountry->city == city())
+            return billCountry(postalCode(), city());
+        return countryForPostalCode(postalCode());
     }
     return std::nullopt;
 }
@@ -195,6 +217,14 @@ std::optional<QString> AddressViewModel::listedCountryCode(const QString &postal
     if (!masterData)
         return std::nullopt;
     return directoryCountry(postalCode, town, *masterData);
+}
+
+std::optional<QString> AddressViewModel::billCountry(const QString &postalCode, const QString &town)
+{
+    const QString code = postalCode.trimmed();
+    if (isFourDigits(code))
+        return listedCountryCode(code, town);
+    return AddressViewModel::postalCodeCountry(code);
 }
 
 } // namespace tarnwick

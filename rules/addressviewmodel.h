@@ -60,6 +60,10 @@ public:
         /// Only where the postal directory lists its town under its postal code, as on a form
         /// whose country field was left empty (`listedCountryCode`).
         listedTown,
+        /// As the QR-bill form keeps a creditor an earlier build stored without a country: while
+        /// its postal code and town stay as loaded, only the country the two give together
+        /// (`billCountry`); once either is typed anew, the postal code's.
+        storedBill,
     };
 
     /// Takes name, street, building number, postal code and town of \a address, in this order,
@@ -91,6 +95,11 @@ public:
     /// The given country a changed postal code contradicts by the postal-code rule, so that
     /// the address has none until the user writes the country before the code; none otherwise.
     std::optional<QString> contradictedCountry() const;
+    /// The country the address would end with on a form without a country field once its
+    /// postal code reads \a postalCode, as `guessedCountry(CountryGuess::postalCode)` finds it:
+    /// none while \a postalCode contradicts a given country. The town completion offers only
+    /// this country's towns, so that a code typed for a foreign address keeps its town.
+    std::optional<QString> countryForPostalCode(const QString &postalCode) const;
 
     /// The country of a postal code alone: a four-digit code is the postal directory's country
     /// for it, Switzerland where the directory does not list it (or where there is no master
@@ -101,8 +110,15 @@ public:
     /// under \a postalCode; none otherwise, a Vienna 1010 as much as a Köln 50667, so that a
     /// form with a country field never fills in a country the user did not choose.
     static std::optional<QString> listedCountryCode(const QString &postalCode, const QString &town);
+    /// The country of a bill's creditor stored without one: the country written before its
+    /// postal code ("DE-50667"), else the one the postal directory lists \a town under a
+    /// four-digit \a postalCode (`listedCountryCode`); never one the four digits alone name
+    /// (1010 is Lausanne's and Vienna's).
+    static std::optional<QString> billCountry(const QString &postalCode, const QString &town);
 
 private:
+    std::optional<QString> contradictedBy(const QString &postalCode) const;
+
     void set(Observable<QString> AddressViewModel::*field,
              void (AddressViewModel::*setter)(const QString &), const QString &value);
 
@@ -118,6 +134,12 @@ private:
         QString postalCode;
     };
     std::optional<Given> m_given;
+    /// The postal code and town of an address loaded without a country.
+    struct Loaded {
+        QString postalCode;
+        QString city;
+    };
+    std::optional<Loaded> m_loadedWithoutCountry;
 };
 
 } // namespace tarnwick

@@ -1,6 +1,7 @@
 #include "masterdatalookups.h"
 
 #include "iso20022rules.h"
+#include "postaldirectoryanswers.h"
 
 #include <platform/store/objectcontext.h>
 
@@ -44,7 +45,10 @@ fetchBankRecordWithPostAccount(qint32 clearingNumber, platform::ObjectContext &c
     return fetchBankRecord((*record)->value(u"headOfficeIID"_s).toInt(), context);
 }
 
-std::optional<QString> countryCode(const QString &postalCode, platform::ObjectContext &context)
+namespace {
+
+std::optional<QString> fetchedCountryCode(const QString &postalCode,
+                                          platform::ObjectContext &context)
 {
     platform::FetchRequest request;
     request.entityName = u"PostalCode"_s;
@@ -59,11 +63,9 @@ std::optional<QString> countryCode(const QString &postalCode, platform::ObjectCo
     return country.toString();
 }
 
-QList<PostalTown> postalTowns(const QString &postalCode, platform::ObjectContext &context)
+QList<PostalTown> fetchedPostalTowns(const QString &postalCode, platform::ObjectContext &context)
 {
     QList<PostalTown> towns;
-    if (postalCode.isEmpty())
-        return towns;
     platform::FetchRequest request;
     request.entityName = u"PostalCode"_s;
     request.predicate = platform::Predicate::format(u"code = %@"_s, postalCode);
@@ -79,6 +81,25 @@ QList<PostalTown> postalTowns(const QString &postalCode, platform::ObjectContext
         }
     }
     return towns;
+}
+
+} // namespace
+
+std::optional<QString> countryCode(const QString &postalCode, platform::ObjectContext &context)
+{
+    if (const PostalDirectoryAnswers *answers = PostalDirectoryAnswers::current())
+        return answers->countryCode(postalCode,
+                                    [&] { return fetchedCountryCode(postalCode, context); });
+    return fetchedCountryCode(postalCode, context);
+}
+
+QList<PostalTown> postalTowns(const QString &postalCode, platform::ObjectContext &context)
+{
+    if (postalCode.isEmpty())
+        return {};
+    if (const PostalDirectoryAnswers *answers = PostalDirectoryAnswers::current())
+        return answers->towns(postalCode, [&] { return fetchedPostalTowns(postalCode, context); });
+    return fetchedPostalTowns(postalCode, context);
 }
 
 namespace {

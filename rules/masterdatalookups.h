@@ -26,7 +26,8 @@ platform::Expected<platform::ManagedObject *, platform::StoreError>
 fetchBankRecordWithPostAccount(qint32 clearingNumber, platform::ObjectContext &context);
 
 /// The country of the first postal-code record with exactly this code; nothing when there is
-/// none or the fetch fails.
+/// none or the fetch fails. Inside a run's `PostalDirectoryAnswers::Scope`, each code is fetched
+/// once for the run, as by `postalTowns`.
 std::optional<QString> countryCode(const QString &postalCode, platform::ObjectContext &context);
 
 /// One town the postal directory lists under a postal code, with its country ("CH" where the

@@ -2,6 +2,7 @@
 
 #include "externaldataibanformatsprovider.h"
 #include "masterdatacontext.h"
+#include "postaldirectoryanswers.h"
 #include "sepachecker.h"
 
 #include <rules/bankholidays.h>
@@ -107,6 +108,7 @@ PaymentCheckLookups::PaymentCheckLookups(std::shared_ptr<const IBANFormatsProvid
     : m_ibanFormats(std::make_shared<RememberingIBANFormats>(std::move(ibanFormats)))
     , m_bankCheck(std::make_unique<RememberingBankCheck>(m_ibanFormats))
     , m_sepaArea(std::move(sepaArea))
+    , m_postalDirectory(std::make_unique<PostalDirectoryAnswers>())
 {}
 
 PaymentCheckLookups::~PaymentCheckLookups() = default;

@@ -9,11 +9,12 @@ namespace tarnwick {
 class BankHolidayCalendar;
 class DebitAccountIBANValidator;
 class IBANFormatsProvider;
+class PostalDirectoryAnswers;
 class SEPAArea;
 
 /// What one run of payment checks asks of the master data again and again: the IBAN formats of
-/// the countries, the banks of red slips' final beneficiaries and the bank holidays, each fetched
-/// once in the run.
+/// the countries, the banks of red slips' final beneficiaries, the bank holidays and the postal
+/// directory's countries and towns, each fetched once in the run.
 /// Made for one run (an order being made) and dropped after it, so that the next run sees an
 /// update of the master data.
 class PaymentCheckLookups {
@@ -39,6 +40,9 @@ public:
     const SEPAArea *sepaArea() const;
     /// The master data's bank holidays, read on the first question of the run.
     const BankHolidayCalendar &bankHolidays() const;
+    /// The postal directory's answers of the run, which the judging of a payment stored without
+    /// its creditor's country asks; taken under a `PostalDirectoryAnswers::Scope`.
+    const PostalDirectoryAnswers &postalDirectory() const { return *m_postalDirectory; }
 
 private:
     std::shared_ptr<const IBANFormatsProvider> m_ibanFormats;
@@ -49,6 +53,7 @@ private:
     mutable std::once_flag m_sepaAreaRead;
     mutable std::once_flag m_holidaysRead;
     mutable std::unique_ptr<BankHolidayCalendar> m_holidays;
+    std::unique_ptr<PostalDirectoryAnswers> m_postalDirectory;
 };
 
 } // namespace tarnwick

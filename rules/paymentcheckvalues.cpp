@@ -2,6 +2,7 @@
 
 #include "addressviewmodel.h"
 #include "defaultexecutiondate.h"
+#include "postaldirectoryanswers.h"
 
 #include <model/address.h>
 #include <model/basepayment.h>
@@ -133,8 +134,12 @@ std::optional<QString> foundCountry(PaymentViewType type, const ::tarnwick::Addr
     case PaymentViewType::orange:
     case PaymentViewType::red:
     case PaymentViewType::national:
-    case PaymentViewType::qr:
         return AddressViewModel::postalCodeCountry(creditor.postalCode());
+    case PaymentViewType::qr:
+        // A bill's creditor an earlier build stored without a country went to the bank so: only
+        // what its postal code and town show together names one.
+        return AddressViewModel::billCountry(creditor.postalCode().value_or(QString()),
+                                             creditor.city().value_or(QString()));
     case PaymentViewType::international:
         return AddressViewModel::listedCountryCode(creditor.postalCode().value_or(QString()),
                                                    creditor.city().value_or(QString()));
@@ -155,13 +160,19 @@ bool isStoredCountryMissing(PaymentViewType type, const ::tarnwick::Address *cre
 // The country the model will store with the creditor's address, as `writeAddresses` does.
 bool isCreditorCountryMissing(const PaymentViewModel &model)
 {
-    if (!judgesCreditorCountry(model.value(), model.type()))
-        return false;
     const AddressViewModel *creditor = model.firstAddress();
     const bool isSlip =
         model.type() == PaymentViewType::orange || model.type() == PaymentViewType::red;
     if (isSlip && model.secondAddress() && model.secondAddress()->hasContent())
         creditor = model.secondAddress();
+    // A template needs no country, but one given with its creditor is not dropped unseen by a
+    // new postal code: it is asked for as the payment's form asks for it.
+    if (model.value().isTemplate())
+        return creditor && model.type() != PaymentViewType::international &&
+               model.type() != PaymentViewType::internationalCash &&
+               creditor->contradictedCountry().has_value();
+    if (!judgesCreditorCountry(model.value(), model.type()))
+        return false;
     if (!creditor || !creditor->hasContent())
         return false;
     // A stored QR payment is judged as the list and the order step judge it while its creditor
@@ -272,6 +283,10 @@ std::optional<QString> creditorCountryAsSaved(const BasePayment &payment)
 
 bool needsCreditorCountry(const Payment &payment)
 {
+    // The list asks this of every row it paints or sorts by: the postal directory's answers are
+    // kept for the turn, unless a run keeps them already.
+    const PostalDirectoryAnswers::Scope turn(
+        PostalDirectoryAnswers::current() ? nullptr : PostalDirectoryAnswers::ofThisTurn());
     const PaymentViewType type = viewType(payment.rawViewType());
     return type != PaymentViewType::qr &&
            judgesCreditorCountry(PaymentViewModel::Value::forPayment(nullptr), type) &&

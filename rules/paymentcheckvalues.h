@@ -45,7 +45,8 @@ struct PaymentCheckValues {
     QString countryCode;
     /// A payment's creditor has an address and will be stored without a country: none given,
     /// and none its postal code shows (on the form abroad: none the postal directory lists its
-    /// town under). Never for templates and cash transfers.
+    /// town under). A template's only where a new postal code contradicts the country given
+    /// with its creditor, and never a stored one's; never for cash transfers.
     bool creditorCountryMissing = false;
     QString referenceNumber;
     QString creditorAgentID;
@@ -74,8 +75,10 @@ struct PaymentCheckValues {
 /// The country the form of a stored payment gives its creditor: the one stored with the address,
 /// else, for a payment an earlier build stored without it, the one the form finds as it loads
 /// the payment and would store on saving it unchanged: the postal code's on a form without a
-/// country field, on the form abroad only the one the postal directory lists the town under.
-/// None where neither names one; none for a cash transfer, which names no creditor.
+/// country field, on the form abroad only the one the postal directory lists the town under, on
+/// the QR-bill form only the one its postal code and town give together
+/// (`AddressViewModel::billCountry`). None where neither names one; none for a cash transfer,
+/// which names no creditor.
 std::optional<QString> creditorCountryAsSaved(const BasePayment &payment);
 /// Whether a stored payment needs its creditor's country before it can go into an order: it
 /// has an address, was stored without the country, and its form finds none either. Never for

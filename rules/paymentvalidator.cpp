@@ -14,6 +14,7 @@
 #include "masterdatacontext.h"
 #include "masterdatalookups.h"
 #include "paymentchecklookups.h"
+#include "postaldirectoryanswers.h"
 #include "paymentcheckvalues.h"
 #include "paymentorderability.h"
 #include "paymenttext.h"
@@ -403,10 +404,9 @@ Errors PaymentValidator::validate(const PaymentCheckValues &model, const Errors 
     }
     checkAccount(result, model, ibanFormats);
     checkClearingNumber(result, model, ibanFormats);
-    if (!model.value.isTemplate()) {
+    if (!model.value.isTemplate())
         checkFile(result, model, ibanFormats);
-        result.failWhen(model.creditorCountryMissing, Error::creditorCountry);
-    }
+    result.failWhen(model.creditorCountryMissing, Error::creditorCountry);
     switch (model.type) {
     case PaymentViewType::orange:
         checkOrange(result, model);
@@ -557,6 +557,7 @@ bool PaymentValidator::isDone(Payment &payment, const PaymentCheckLookups &looku
     platform::ObjectContext *context = payment.context();
     if (!context)
         return false;
+    const PostalDirectoryAnswers::Scope postalDirectory(&lookups.postalDirectory());
     PaymentCheckValues values =
         PaymentCheckValues::loaded(PaymentViewModel::Value::forPayment(&payment), *context);
     values.lookups = &lookups;

@@ -409,15 +409,22 @@ void PaymentViewModel::writeAddresses(BasePayment &entity)
         return;
     case PaymentViewType::internationalCash:
         return;
-    case PaymentViewType::qr:
+    case PaymentViewType::qr: {
         // A bill's parties keep the countries the bill names; typed by hand, their postal code's.
-        entity.setCreditorAddress(write(firstAddress(), entity.creditorAddress()));
+        // A creditor an earlier build stored without one keeps to what its postal code and town
+        // show together while they stay, as the order step writes it.
+        const AddressViewModel *creditor = firstAddress();
+        entity.setCreditorAddress(
+            creditor ? creditor->address(entity.creditorAddress(), context, std::nullopt,
+                                         AddressViewModel::CountryGuess::storedBill)
+                     : entity.creditorAddress());
         if (const auto bank = bankOfSwissIBAN(firstNumber()))
             entity.setCreditorAgentID(bank);
         entity.setUltimateDebtorAddress(write(secondAddress(), entity.ultimateDebtorAddress()));
         entity.setUltimateCreditorAddress(
             write(thirdHiddenAddress(), entity.ultimateCreditorAddress()));
         return;
+    }
     }
 }
 

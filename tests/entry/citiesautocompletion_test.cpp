@@ -91,6 +91,9 @@ TEST_F(CitiesCompletion, TownsOfTheLanguageElseTheMainTowns)
     EXPECT_EQ(lookUpTowns(u"6900"_s, masterData, u"it"_s),
               (QStringList{u"Lugano"_s, u"Massagno"_s}));
     EXPECT_EQ(lookUpTowns(u"9999"_s, masterData, u"de"_s), QStringList());
+    // Of one country only: a row naming none is Swiss; another country's address gets none.
+    EXPECT_EQ(lookUpTowns(u"2500"_s, masterData, u"de"_s, u"ch"_s), QStringList{u"Biel"_s});
+    EXPECT_EQ(lookUpTowns(u"2500"_s, masterData, u"de"_s, u"AT"_s), QStringList());
 }
 
 TEST_F(CitiesCompletion, APostalCodeFillsTheTownOrOffersTheTownsToChooseFrom)

@@ -10,6 +10,7 @@
 #include <mainwindow/paymentorderstep.h>
 #include <mainwindow/print/printabletexts.h>
 #include <mainwindow/savedfilesbar.h>
+#include <organise/paymenttemplatesettingswindowcontroller.h>
 #include <masterdata/postalcodes.h>
 #include <model/address.h>
 #include <model/addresstexts.h>
@@ -36,7 +37,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -172,7 +175,8 @@ protected:
     }
 
     /// The postal directory the program ships in place of the fixture's few places: which
-    /// country a four-digit code names, and which towns it lists, is the real one's.
+    /// country a four-digit code names, and which towns it lists and completes, is the real
+    /// one's.
     void useShippedPostalDirectory()
     {
         platform::ObjectContext &masterData = fixture.masterData();
@@ -193,6 +197,9 @@ protected:
             row->setValue(u"townShortName"_s, place.shortName);
             row->setValue(u"townLongName"_s, place.longName);
             row->setValue(u"countryCode"_s, place.countryCode.value_or(QString()));
+            // The town completion offers the towns of the user's language, else the main ones.
+            row->setValue(u"rawLanguage"_s, place.language);
+            row->setValue(u"isMain"_s, place.isMain);
         }
         ASSERT_TRUE(masterData.save().has_value());
     }
@@ -365,74 +372,77 @@ protected:
     Outcome bill(const Place &place,
                  const std::function<void(PaymentTypeViewController &)> &enter = {})
     {
-        const QStringList lines = {u"SPC"_s,
-                                   u"0200"_s,
-                                   u"1"_s,
-                                   swissIBAN,
-                                   u"S"_s,
-                                   u"Muster AG"_s,
-                                   u"Seestrasse"_s,
-                                   u"4"_s,
-                                   place.postalCode,
-                                   place.town,
-                                   place.given,
-                                   {},
-                                   {},
-                                   {},
-                                   {},
-                                   {},
-                                   {},
-                                   {},
-                                   u"250.00"_s,
-                                   u"CHF"_s,
-                                   {},
-                                   {},
-                                   {},
-                                   {},
-                                   {},
-                                   {},
-                                   {},
-                                   u"NON"_s,
-                                   {},
-                                   {},
-                                   u"EPD"_s};
-        const auto read = QRBill::fromLines(lines);
+        const auto read = QRBill::fromLines(billLines(place));
         EXPECT_TRUE(read.has_value());
         if (!read)
             return {};
         Payment *payment = Payment::insertNew(fixture.document());
+        return save(payment, billModel(*read, payment), enter);
+    }
+
+    /// The lines of a QR bill naming \a place with its country.
+    static QStringList billLines(const Place &place)
+    {
+        return {u"SPC"_s,
+                u"0200"_s,
+                u"1"_s,
+                swissIBAN,
+                u"S"_s,
+                u"Muster AG"_s,
+                u"Seestrasse"_s,
+                u"4"_s,
+                place.postalCode,
+                place.town,
+                place.given,
+                {},
+                {},
+                {},
+                {},
+                {},
+                {},
+                {},
+                u"250.00"_s,
+                u"CHF"_s,
+                {},
+                {},
+                {},
+                {},
+                {},
+                {},
+                {},
+                u"NON"_s,
+                {},
+                {},
+                u"EPD"_s};
+    }
+
+    /// A new payment's model with \a read applied, as the QR reader hands it to the window.
+    PaymentViewModel *billModel(const QRBill &read, Payment *payment)
+    {
         auto *model =
             new PaymentViewModel(PaymentViewModel::Value::forPayment(payment), fixture.document());
         model->setDebitAccount(account);
         model->setExecutionDate(PaymentRulesFixture::june(12));
-        read->apply(*model);
-        return save(payment, model, enter);
+        read.apply(*model);
+        return model;
     }
 
     /// A national payment made from a template that stores \a place with the country given
     /// (by the build before, or an import), as the template search applies it.
     Outcome fromTemplate(const Place &place)
     {
-        PaymentTemplate *stored = PaymentTemplate::insertNew(fixture.document());
-        stored->setRawViewType(qint32(PaymentViewType::national));
-        stored->setCreditorAccountID(swissIBAN);
-        stored->setCurrency(u"CHF"_s);
-        stored->setDebitAccount(account);
-        Address *creditor = Address::insertNew(fixture.document());
-        creditor->setName(u"Muster AG"_s);
-        creditor->setStreet(u"Seestrasse"_s);
-        creditor->setBuildingNo(u"4"_s);
-        creditor->setPostalCode(place.postalCode);
-        creditor->setCity(place.town);
-        creditor->setCountryCode(place.given.isEmpty() ? std::nullopt
-                                                       : std::optional<QString>(place.given));
-        stored->setCreditorAddress(creditor);
+        return fromStoredTemplate(*storedTemplate(PaymentViewType::national, place));
+    }
+
+    /// A payment made from \a stored as the template search applies it, saved in its window.
+    Outcome fromStoredTemplate(const PaymentTemplate &stored)
+    {
         Payment *payment = Payment::insertNew(fixture.document());
         auto *model =
             new PaymentViewModel(PaymentViewModel::Value::forPayment(payment), fixture.document());
         model->setDebitAccount(account);
         model->setExecutionDate(PaymentRulesFixture::june(12));
-        model->fill(*stored, PaymentViewModel::TemplateFilling::all);
+        model->fill(stored, PaymentViewModel::TemplateFilling::all);
         model->setAmount(platform::Decimal(250));
         return save(payment, model);
     }
@@ -509,6 +519,8 @@ protected:
     struct Ordered {
         std::optional<QString> country;
         QString refusal;
+        /// The creditor's element as written, without the blanks between its tags.
+        QString creditor = {};
     };
     Ordered orderStep(Payment *payment)
     {
@@ -538,7 +550,96 @@ protected:
         const qsizetype country = xml.indexOf(u"<Ctry>"_s, creditor);
         ordered.country =
             creditor < 0 || country < 0 || country > end ? QString() : xml.mid(country + 6, 2);
+        if (creditor >= 0 && end > creditor)
+            ordered.creditor =
+                xml.mid(creditor, end - creditor).replace(QRegularExpression(u">\\s+<"_s), u"><"_s);
         return ordered;
+    }
+
+    /// The mark of a postal code \a code that contradicts the country \a given: the given
+    /// country to write before it, and where \a moved names one, that country as the other way.
+    static QString contradictionMark(const QString &given, const QString &code,
+                                     const QString &moved)
+    {
+        const QString kept = given + u'-' + code;
+        if (moved.isEmpty())
+            return LocalizedStrings::formatTwoValues(
+                u"create_payments.error.given_country_before_postal_code"_s, regionName(given),
+                kept);
+        return LocalizedStrings::format(
+            moved == u"LI" ? u"create_payments.error.given_country_or_liechtenstein"_s
+                           : u"create_payments.error.given_country_or_switzerland"_s,
+            {regionName(given), kept, moved + u'-' + code});
+    }
+
+    /// A template of \a viewType paying \a place, stored with the country given (none for
+    /// none), as a QR bill's payment saved as a template leaves it.
+    PaymentTemplate *storedTemplate(PaymentViewType viewType, const Place &place)
+    {
+        PaymentTemplate *stored = PaymentTemplate::insertNew(fixture.document());
+        stored->setRawViewType(qint32(viewType));
+        stored->setCreditorAccountID(swissIBAN);
+        stored->setCurrency(u"CHF"_s);
+        stored->setDebitAccount(account);
+        Address *creditor = Address::insertNew(fixture.document());
+        creditor->setName(u"Muster AG"_s);
+        creditor->setStreet(u"Seestrasse"_s);
+        creditor->setBuildingNo(u"4"_s);
+        creditor->setPostalCode(place.postalCode);
+        creditor->setCity(place.town);
+        creditor->setCountryCode(place.given.isEmpty() ? std::nullopt
+                                                       : std::optional<QString>(place.given));
+        stored->setCreditorAddress(creditor);
+        EXPECT_TRUE(fixture.document().save().has_value());
+        return stored;
+    }
+
+    /// What typing one postal code into an open window's creditor made: the town the form
+    /// shows once the code is typed, and the mark its save put there, empty where the window
+    /// saved and closed.
+    struct Step {
+        QString town;
+        QString mark;
+    };
+    /// Types each of \a codes in turn into the creditor's postal code of the window showing
+    /// \a details, and saves after each, until the window saves and closes; \a town, where
+    /// given, into the town after the first code, as a user corrects both.
+    std::vector<Step> correctInTurn(PaymentDetailsViewController *shown, QWidget *shownWindow,
+                                    const QStringList &codes, const QString &town = {})
+    {
+        std::vector<Step> steps;
+        const QPointer<PaymentDetailsViewController> details(shown);
+        const QPointer<QWidget> window(shownWindow);
+        const auto closed = [&] { return !window || !window->isVisible(); };
+        for (const QString &code : codes) {
+            PaymentTypeViewController *form = details->controller();
+            ErrorTextField *field = creditorPostalCodeField(*form, *details->paymentViewModel());
+            type(field, code);
+            form->firstAddressNameField()->setFocus();
+            const bool second = field == form->secondAddressPostalCodeField();
+            QLineEdit *townField =
+                second ? form->secondAddressCityField() : form->firstAddressCityField();
+            Step step{townField->text(), {}};
+            if (!town.isEmpty() && steps.empty()) {
+                type(townField, town);
+                form->firstAddressNameField()->setFocus();
+            }
+            // A sheet takes its Save once the key that opened it can no longer reach it.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return details->isSubmitPossible(); }));
+            details->saveButton()->click();
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return closed() ||
+                           !FieldsErrorViewController::markedFields(details.data()).isEmpty();
+                },
+                60000));
+            if (!closed())
+                step.mark = hintText(field);
+            steps.push_back(step);
+            if (closed())
+                break;
+        }
+        return steps;
     }
 
     PaymentRulesFixture fixture;
@@ -755,10 +856,10 @@ TEST_F(CountryDoors, AGivenCountryStaysAndAStoredPaymentIsJudgedByItsFormEverywh
         }
         EXPECT_EQ(outcome.ready, c.country.has_value());
         if (!c.country) {
-            // The mark names the country the address came with, and how to keep it.
-            EXPECT_EQ(outcome.mark, LocalizedStrings::formatTwoValues(
-                                        u"create_payments.error.given_country_before_postal_code"_s,
-                                        regionName(c.place.given), c.place.given + u'-' + c.typed));
+            // The mark names the country the address came with, and how to keep it; a Swiss
+            // code (every four-digit one here), that the creditor may have moved there.
+            EXPECT_EQ(outcome.mark, contradictionMark(c.place.given, c.typed,
+                                                      c.typed.size() == 4 ? u"CH"_s : QString()));
             continue;
         }
         EXPECT_EQ(outcome.country, c.country);
@@ -798,6 +899,12 @@ TEST_F(CountryDoors, AGivenCountryStaysAndAStoredPaymentIsJudgedByItsFormEverywh
          u"LI"_s},
         {"DE-50667 Köln, QR bill", PaymentViewType::qr, {"", u"DE-50667"_s, u"Köln"_s}, u"DE"_s},
         {"50667 Köln, QR bill", PaymentViewType::qr, {"", u"50667"_s, u"Köln"_s}, QString()},
+        // A bill's creditor takes a country only where its postal code and town are listed
+        // together, never one the four digits alone name.
+        {"1010 Wien, QR bill", PaymentViewType::qr, {"", u"1010"_s, u"Wien"_s}, QString()},
+        {"6900 Bregenz, QR bill", PaymentViewType::qr, {"", u"6900"_s, u"Bregenz"_s}, QString()},
+        {"8001 Zürich, QR bill", PaymentViewType::qr, {"", u"8001"_s, u"Zürich"_s}, u"CH"_s},
+        {"9490 Vaduz, QR bill", PaymentViewType::qr, {"", u"9490"_s, u"Vaduz"_s}, u"LI"_s},
         {"50667 Köln, national",
          PaymentViewType::national,
          {"", u"50667"_s, u"Köln"_s},
@@ -858,6 +965,227 @@ TEST_F(CountryDoors, AGivenCountryStaysAndAStoredPaymentIsJudgedByItsFormEverywh
         const Outcome editor = edited(line(c.code, creditor, &c.bank));
         ASSERT_NE(editor.payment, nullptr);
         EXPECT_EQ(countryOf(editor.payment->creditorAgentAddress()), c.country) << "editor";
+    }
+}
+
+// A new postal code for an address whose country was given never brings a town of this
+// directory while the code contradicts that country: the town stays, and the mark names both
+// ways, the given country before the code or the code's own where the creditor has moved.
+// Either way followed is what the order file says. The templates window asks as the payment
+// window does, and what it stored makes payments as any form does.
+TEST_F(CountryDoors, ACorrectedPostalCodeKeepsItsTownAndItsCountryAsked)
+{
+    enum class Door { qrBill, csvHomeLine, qrTemplate, nationalTemplate };
+    enum class Mark { none, given, orSwitzerland, orLiechtenstein };
+    const struct {
+        const char *what;
+        Door door;
+        Place place;
+        /// Typed into the creditor's postal code in turn, each followed by a save.
+        QStringList codes;
+        /// Typed into the town after the first code; empty for none.
+        QString town;
+        /// The town the form shows after each code, and the mark its save puts there.
+        QStringList towns;
+        std::vector<Mark> marks;
+        QString country;
+        /// The creditor's address as the order file writes it.
+        QString written;
+    } corrections[] = {
+        {"Vienna's 1020 on a QR bill, then its country before it",
+         Door::qrBill,
+         {"", u"1010"_s, u"Wien"_s, u"AT"_s},
+         {u"1020"_s, u"AT-1020"_s},
+         {},
+         {u"Wien"_s, u"Wien"_s},
+         {Mark::orSwitzerland, Mark::none},
+         u"AT"_s,
+         u"<PstCd>1020</PstCd><TwnNm>Wien</TwnNm><Ctry>AT</Ctry>"_s},
+        {"Bregenz given 6850 on a QR bill",
+         Door::qrBill,
+         {"", u"6900"_s, u"Bregenz"_s, u"AT"_s},
+         {u"6850"_s, u"AT-6850"_s},
+         {},
+         {u"Bregenz"_s, u"Bregenz"_s},
+         {Mark::orSwitzerland, Mark::none},
+         u"AT"_s,
+         u"<PstCd>6850</PstCd><TwnNm>Bregenz</TwnNm><Ctry>AT</Ctry>"_s},
+        {"Wien 1 on a CSV line's editor",
+         Door::csvHomeLine,
+         {"", u"1010"_s, u"Wien 1"_s, u"AT"_s},
+         {u"1020"_s, u"AT-1020"_s},
+         {},
+         {u"Wien 1"_s, u"Wien 1"_s},
+         {Mark::orSwitzerland, Mark::none},
+         u"AT"_s,
+         u"<PstCd>1020</PstCd><TwnNm>Wien 1</TwnNm><Ctry>AT</Ctry>"_s},
+        {"a French creditor moved to Geneva, on a CSV line's editor",
+         Door::csvHomeLine,
+         {"", u"75001"_s, u"Paris"_s, u"FR"_s},
+         {u"1200"_s, u"CH-1200"_s},
+         u"Genève"_s,
+         {u"Paris"_s, u"Genève"_s},
+         {Mark::orSwitzerland, Mark::none},
+         u"CH"_s,
+         u"<PstCd>1200</PstCd><TwnNm>Genève</TwnNm><Ctry>CH</Ctry>"_s},
+        {"an Austrian address moved to Vaduz's code, on a QR bill",
+         Door::qrBill,
+         {"", u"6900"_s, u"Bregenz"_s, u"AT"_s},
+         {u"9490"_s, u"LI-9490"_s},
+         u"Vaduz"_s,
+         {u"Bregenz"_s, u"Vaduz"_s},
+         {Mark::orLiechtenstein, Mark::none},
+         u"LI"_s,
+         u"<PstCd>9490</PstCd><TwnNm>Vaduz</TwnNm><Ctry>LI</Ctry>"_s},
+        {"a German code changed names no second way",
+         Door::csvHomeLine,
+         {"", u"50667"_s, u"Köln"_s, u"DE"_s},
+         {u"50668"_s, u"DE-50668"_s},
+         {},
+         {u"Köln"_s, u"Köln"_s},
+         {Mark::given, Mark::none},
+         u"DE"_s,
+         u"<PstCd>50668</PstCd><TwnNm>Köln</TwnNm><Ctry>DE</Ctry>"_s},
+        // Where the country is settled, the completion fills in the town as before.
+        {"a Swiss address given a Swiss code",
+         Door::csvHomeLine,
+         {"", u"8001"_s, u"Zürich"_s, u"CH"_s},
+         {u"1020"_s},
+         {},
+         {u"Renens VD"_s},
+         {Mark::none},
+         u"CH"_s,
+         u"<PstCd>1020</PstCd><TwnNm>Renens VD</TwnNm><Ctry>CH</Ctry>"_s},
+        {"an Austrian QR bill's template in the templates window",
+         Door::qrTemplate,
+         {"", u"1010"_s, u"Wien"_s, u"AT"_s},
+         {u"1020"_s, u"AT-1020"_s},
+         {},
+         {u"Wien"_s, u"Wien"_s},
+         {Mark::orSwitzerland, Mark::none},
+         u"AT"_s,
+         u"<PstCd>1020</PstCd><TwnNm>Wien</TwnNm><Ctry>AT</Ctry>"_s},
+        {"a national template moved to Switzerland in the templates window",
+         Door::nationalTemplate,
+         {"", u"6900"_s, u"Bregenz"_s, u"AT"_s},
+         {u"6850"_s, u"CH-6850"_s},
+         u"Mendrisio"_s,
+         {u"Bregenz"_s, u"Mendrisio"_s},
+         {Mark::orSwitzerland, Mark::none},
+         u"CH"_s,
+         u"<PstCd>6850</PstCd><TwnNm>Mendrisio</TwnNm><Ctry>CH</Ctry>"_s},
+    };
+    const auto expectedMark = [](Mark mark, const QString &given, const QString &code) {
+        switch (mark) {
+        case Mark::none:
+            return QString();
+        case Mark::given:
+            return contradictionMark(given, code, {});
+        case Mark::orSwitzerland:
+            return contradictionMark(given, code, u"CH"_s);
+        case Mark::orLiechtenstein:
+            return contradictionMark(given, code, u"LI"_s);
+        }
+        return QString();
+    };
+    for (const auto &c : corrections) {
+        SCOPED_TRACE(c.what);
+        Payment *payment = nullptr;
+        PaymentTemplate *stored = nullptr;
+        std::unique_ptr<PaymentDetailsViewController> window;
+        PaymentTemplateSettingsWindowController templates;
+        PaymentDetailsViewController *details = nullptr;
+        QWidget *shown = nullptr;
+        switch (c.door) {
+        case Door::qrBill:
+        case Door::csvHomeLine: {
+            PaymentViewModel *model = nullptr;
+            if (c.door == Door::qrBill) {
+                const auto read = QRBill::fromLines(billLines(c.place));
+                ASSERT_TRUE(read.has_value());
+                payment = Payment::insertNew(fixture.document());
+                model = billModel(*read, payment);
+            } else {
+                payment = line(u"3"_s, c.place);
+                ASSERT_NE(payment, nullptr);
+                model = new PaymentViewModel(PaymentViewModel::Value::forPayment(payment),
+                                             fixture.document());
+            }
+            window = std::make_unique<PaymentDetailsViewController>();
+            window->setShouldValidateWhenAppear(false);
+            window->undoManager()->setGroupsByEvent(false);
+            window->setPaymentViewModel(model);
+            window->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+            details = window.get();
+            shown = window.get();
+            break;
+        }
+        case Door::qrTemplate:
+        case Door::nationalTemplate: {
+            stored = storedTemplate(c.door == Door::qrTemplate ? PaymentViewType::qr
+                                                               : PaymentViewType::national,
+                                    c.place);
+            templates.listController()->setManagedObjectContext(&fixture.document());
+            templates.showDetails(stored);
+            QPointer<DocumentWindowController> sheet = templates.detailsController();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return sheet && sheet->isVisible(); }));
+            details = dynamic_cast<PaymentDetailsViewController *>(sheet->contentViewController());
+            ASSERT_NE(details, nullptr);
+            shown = sheet;
+            break;
+        }
+        }
+        const std::vector<Step> steps = correctInTurn(details, shown, c.codes, c.town);
+        ASSERT_EQ(steps.size(), c.codes.size()) << "saved after another number of codes";
+        for (size_t i = 0; i < steps.size(); ++i) {
+            SCOPED_TRACE(c.codes.at(qsizetype(i)).toStdString());
+            EXPECT_EQ(steps.at(i).town, c.towns.at(qsizetype(i)));
+            EXPECT_EQ(steps.at(i).mark,
+                      expectedMark(c.marks.at(i), c.place.given, c.codes.at(qsizetype(i))));
+        }
+        if (stored) {
+            // What the templates window stored, a payment made from it takes.
+            EXPECT_EQ(countryOf(stored->creditorAddress()), c.country) << "template";
+            const Outcome made = fromStoredTemplate(*stored);
+            payment = made.payment;
+            ASSERT_NE(payment, nullptr) << made.mark.toStdString();
+        }
+        EXPECT_EQ(countryOf(payment->creditorAddress()), c.country);
+        const Ordered ordered = orderStep(payment);
+        EXPECT_TRUE(ordered.creditor.contains(c.written)) << ordered.creditor.toStdString();
+    }
+
+    // A template stored without a country, by an earlier build or an import, makes payments
+    // as the form of its kind takes the address: a bill's creditor with the country its postal
+    // code and town show together, else none as such payments went; the national form's the
+    // postal code's, asked where that shows none.
+    const struct {
+        const char *what;
+        PaymentViewType viewType;
+        Place place;
+        /// Stored and ordered; empty for none; none where the payment is asked for its country.
+        std::optional<QString> country;
+    } fromTemplates[] = {
+        {"1020 Wien, QR bill", PaymentViewType::qr, {"", u"1020"_s, u"Wien"_s}, QString()},
+        {"1020 Renens VD, QR bill", PaymentViewType::qr, {"", u"1020"_s, u"Renens VD"_s}, u"CH"_s},
+        {"1020 Wien, national", PaymentViewType::national, {"", u"1020"_s, u"Wien"_s}, u"CH"_s},
+        {"50667 Köln, national",
+         PaymentViewType::national,
+         {"", u"50667"_s, u"Köln"_s},
+         std::nullopt},
+    };
+    for (const auto &c : fromTemplates) {
+        SCOPED_TRACE(c.what);
+        const Outcome made = fromStoredTemplate(*storedTemplate(c.viewType, c.place));
+        EXPECT_EQ(made.ready, c.country.has_value());
+        if (!c.country) {
+            EXPECT_EQ(made.mark, LocalizedStrings::lookup(
+                                     u"create_payments.error.country_before_postal_code"_s));
+            continue;
+        }
+        EXPECT_EQ(made.country, c.country->isEmpty() ? std::nullopt : c.country);
+        EXPECT_EQ(orderStep(made.payment).country, c.country);
     }
 }
 

@@ -71,8 +71,9 @@ TEST(LocalizedStrings, MembersFollowTheNamingRuleWithoutCollisions)
     // takes a creditor's missing country (+2).
     EXPECT_EQ(LocalizedStrings::keysWithoutArguments, 681 - 6 + 4 + 3 - 3 + 2 + 1 + 4 + 2 + 2);
     // The summary of many due notifications (+1). A document another program holds (+1). The
-    // country given with an address that a new postal code contradicts (+1).
-    EXPECT_EQ(LocalizedStrings::keysWithArguments, 33 + 3 + 1 - 2 + 2 + 1 + 1 + 1);
+    // country given with an address that a new postal code contradicts (+1), and the same
+    // naming the code's own country as the other way (+2).
+    EXPECT_EQ(LocalizedStrings::keysWithArguments, 33 + 3 + 1 - 2 + 2 + 1 + 1 + 1 + 2);
     QSet<QString> names;
     for (const auto &member : LocalizedStrings::members()) {
         const QString name = QString::fromLatin1(member.name);
@@ -80,7 +81,7 @@ TEST(LocalizedStrings, MembersFollowTheNamingRuleWithoutCollisions)
         EXPECT_FALSE(names.contains(name)) << member.key;
         names.insert(name);
     }
-    EXPECT_EQ(names.size(), 714 - 6 + 7 + 4 - 5 + 4 + 1 + 2 + 4 + 2 + 3);
+    EXPECT_EQ(names.size(), 714 - 6 + 7 + 4 - 5 + 4 + 1 + 2 + 4 + 2 + 3 + 2);
     EXPECT_TRUE(names.contains(u"ibanFormattingFirstLettersShouldBeISO"_s));
     EXPECT_TRUE(names.contains(u"generalMenuFileNewDB"_s));
     EXPECT_TRUE(names.contains(u"importCsvErrorListLine"_s));
@@ -112,10 +113,10 @@ TEST(LocalizedStrings, EveryTextUsesExactlyTheDirectivesOfItsArguments)
     // with an address that a new postal code contradicts, and how an order takes a creditor's
     // missing country (+3). A read-only document's reason once the other program has let it go
     // (+1). The scanner's fields that may hold changed characters beside those that may only
-    // lack some (+1).
+    // lack some (+1). The contradicted country's mark naming the code's own country too (+2).
     ASSERT_EQ(keys.size(), 700 + 9 + 48 + 36 + 8 + 2 + 3 + 1 + 2 + 2 + 6 + 3 + 19 + 3 + 2 + 3 + 1 +
                                8 + 60 + 3 - 6 + 11 + 14 + 5 + 20 - 5 + 3 + 2 + 4 + 18 + 7 + 2 + 7 +
-                               7 + 7 + 2 + 8 + 3 + 4 + 4 + 3 + 2 + 2 + 9 + 3 + 1 + 1);
+                               7 + 7 + 2 + 8 + 3 + 4 + 4 + 3 + 2 + 2 + 9 + 3 + 1 + 1 + 2);
     // A directive, or any other use of "%" that is not a doubled percent sign.
     const QRegularExpression directive(u"%(?:(\\d+)\\$)?(l?)([@d])|%%|%"_s);
     for (const char *language : {"en", "de"}) {

@@ -231,6 +231,8 @@ TEST(AddressViewModel, KeepsAGivenCountryUntilANewPostalCodeContradictsIt)
         AddressViewModel model(nullptr);
         model.load(stored);
         EXPECT_EQ(model.guessedCountry(Guess::postalCode), c.given);
+        // The town completion offers towns of this country only, none while it is asked for.
+        EXPECT_EQ(model.countryForPostalCode(c.newCode), c.country);
         model.setStreet(u"Ring 1"_s);
         model.setPostalCode(c.newCode);
         model.setCity(c.newTown);
@@ -249,6 +251,51 @@ TEST(AddressViewModel, KeepsAGivenCountryUntilANewPostalCodeContradictsIt)
     EXPECT_EQ(model.givenCountry(), std::nullopt);
     EXPECT_EQ(model.guessedCountry(Guess::postalCode), u"CH"_s);
     EXPECT_EQ(model.guessedCountry(Guess::listedTown), std::nullopt);
+}
+
+// A bill's creditor an earlier build stored without a country takes one only where its postal
+// code and town are listed together, or a country is written before the code, while both stay
+// as loaded; a code or town typed anew is judged by the postal code, as typed on the form.
+TEST(AddressViewModel, ABillsCreditorStoredWithoutCountryTakesOnlyItsListedTownsCountry)
+{
+    test::EntryFixture fixture;
+    using Guess = AddressViewModel::CountryGuess;
+    const struct {
+        QString code;
+        QString town;
+        std::optional<QString> asStored;
+        /// After the town is typed anew as "Lausanne".
+        std::optional<QString> retyped;
+    } cases[] = {
+        {u"1010"_s, u"Wien"_s, std::nullopt, u"CH"_s},
+        {u"9490"_s, u"Vaduz"_s, u"LI"_s, u"LI"_s},
+        {u"8000"_s, u"Zürich"_s, u"CH"_s, u"CH"_s},
+        {u"DE-50667"_s, u"Köln"_s, u"DE"_s, u"DE"_s},
+        {u"50667"_s, u"Köln"_s, std::nullopt, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE((c.code + u' ' + c.town).toStdString());
+        EXPECT_EQ(AddressViewModel::billCountry(c.code, c.town), c.asStored);
+        Address *stored = Address::insertNew(*fixture.context);
+        stored->setName(u"Stadtwerke"_s);
+        stored->setPostalCode(c.code);
+        stored->setCity(c.town);
+        AddressViewModel model(nullptr);
+        model.load(stored);
+        EXPECT_EQ(model.guessedCountry(Guess::storedBill), c.asStored);
+        model.setStreet(u"Ring 1"_s);
+        EXPECT_EQ(model.guessedCountry(Guess::storedBill), c.asStored) << "street corrected";
+        model.setCity(u"Lausanne"_s);
+        EXPECT_EQ(model.guessedCountry(Guess::storedBill), c.retyped) << "town typed anew";
+    }
+    // Read from a bill, an address goes with the bill's country whatever it was loaded from.
+    Address *stored = Address::insertNew(*fixture.context);
+    stored->setPostalCode(u"1010"_s);
+    stored->setCity(u"Wien"_s);
+    AddressViewModel model(nullptr);
+    model.load(stored);
+    model.setGivenCountry(u"AT"_s);
+    EXPECT_EQ(model.guessedCountry(Guess::storedBill), u"AT"_s);
 }
 
 } // namespace
