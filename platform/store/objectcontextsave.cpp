@@ -78,8 +78,10 @@ Expected<void, StoreError> ObjectContext::save()
         changes.updated.append(object->objectId());
     }
     for (ManagedObject *object : m_deleted.list()) {
-        if (!object->m_inserted)
+        if (!object->m_inserted) {
             changes.deleted.append(object->objectId());
+            m_store->keepDeletedPrimaryKey(*object->m_entity, object->m_primaryKey);
+        }
         object->m_inserted = false;
         object->m_dirty.clear();
         m_registry.remove(object->m_entity->root()->entityId(), object->m_primaryKey);

@@ -584,6 +584,7 @@ qint64 PersistentStore::reservePrimaryKeys(const EntityDescription &entity, qint
             space.searching = true;
         else
             space.next = space.firstAboveFile = std::max<qint64>(maximum, 0) + 1;
+        space.handed = m_deletedKeys.take(root->entityId());
         found = m_keys.insert(root->entityId(), std::move(space));
     }
     KeySpace &space = found.value();
@@ -683,6 +684,20 @@ void PersistentStore::returnPrimaryKeys(const EntityDescription &entity, qint64 
             handed->second = first;
         space.searchFrom = std::min(space.searchFrom, first);
     }
+}
+
+void PersistentStore::keepDeletedPrimaryKey(const EntityDescription &entity, qint64 key)
+{
+    // Only the search among the file's keys could find it free; above the file's largest key
+    // nothing deleted lies.
+    if (key == std::numeric_limits<qint64>::max())
+        return;
+    std::lock_guard lock(m_mutex);
+    const int root = entity.root()->entityId();
+    if (auto found = m_keys.find(root); found != m_keys.end())
+        found.value().handed.emplace_back(key, key + 1);
+    else
+        m_deletedKeys[root].emplace_back(key, key + 1);
 }
 
 void PersistentStore::addContext(ObjectContext *context)

@@ -144,6 +144,9 @@ private:
     /// Gives back the keys from `first` up to `end` that were reserved and not used, when no
     /// key was handed out after them; else they stay unused.
     void returnPrimaryKeys(const EntityDescription &entity, qint64 first, qint64 end);
+    /// Keeps the key of a row whose deletion was saved from being handed out again: undoing the
+    /// deletion brings the row back with that key.
+    void keepDeletedPrimaryKey(const EntityDescription &entity, qint64 key);
     struct KeySpace;
     qint64 freePrimaryKeys(const EntityDescription &root, KeySpace &space, qint64 count);
     int takeFailNextCommit();
@@ -178,6 +181,8 @@ private:
         std::vector<std::pair<qint64, qint64>> handed;
     };
     QHash<int, KeySpace> m_keys;
+    /// Keys of rows deleted by a save before their table's keys were first handed out.
+    QHash<int, std::vector<std::pair<qint64, qint64>>> m_deletedKeys;
     QHash<int, WillSaveHook> m_hooks;
     int m_nextHook = 1;
     std::atomic<int> m_failNextCommit{0};

@@ -2,7 +2,9 @@
 
 #include <platform/decimal.h>
 #include <platform/store/objectcontext.h>
+#include <platform/undomanager.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -182,6 +184,58 @@ TEST(ObjectContext, NewRowsTakeFreeKeysWhenTheFileHoldsTheLargestAndSmallestKeys
         EXPECT_EQ(rawQuery(fixture.path(), u"SELECT count(*) FROM BasePayment WHERE Z_PK <= 0"_s),
                   QString::number(c.keys.count(smallest)));
     }
+}
+
+// Where the keys above the file's largest are used up, a key freed by a saved deletion is not
+// free: undoing the deletion brings the row back with it.
+TEST(ObjectContext, AFreeKeyIsNoneOfARowWhoseDeletionCanBeUndone)
+{
+    const qint64 largest = std::numeric_limits<qint64>::max();
+    StoreFixture fixture;
+    fixture.context->insertObject(u"Payment"_s)->setValue(u"title"_s, u"seed"_s);
+    ASSERT_TRUE(fixture.context->save());
+    fixture.context.reset();
+    fixture.store.reset();
+    const QString sql = u"CREATE TEMP TABLE seed AS SELECT * FROM BasePayment; "
+                        u"DELETE FROM BasePayment; "
+                        u"UPDATE seed SET Z_PK = 1, title = 'deleted'; "
+                        u"INSERT INTO BasePayment SELECT * FROM seed; "
+                        u"UPDATE seed SET Z_PK = %1, title = 'kept'; "
+                        u"INSERT INTO BasePayment SELECT * FROM seed; "_s.arg(largest);
+    sqlite3 *database = nullptr;
+    ASSERT_EQ(sqlite3_open(fixture.path().toUtf8().constData(), &database), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(database, sql.toUtf8().constData(), nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(database);
+
+    auto store = PersistentStore::open(fixture.path(), test::testModel());
+    ASSERT_TRUE(store);
+    auto context = ObjectContext::create(*store);
+    ASSERT_TRUE(context);
+    UndoManager undo;
+    (*context)->setUndoManager(&undo);
+    ManagedObject *deleted = nullptr;
+    for (ManagedObject *payment : fetchAll(**context, u"Payment"_s))
+        if (payment->value(u"title"_s).toString() == u"deleted"_s)
+            deleted = payment;
+    ASSERT_NE(deleted, nullptr);
+    (*context)->deleteObject(deleted);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE((*context)->save());
+    // Another context, an import's say, takes a key while the deletion can still be undone.
+    auto other = ObjectContext::create(*store);
+    ASSERT_TRUE(other);
+    (*other)->insertObject(u"Payment"_s)->setValue(u"title"_s, u"new"_s);
+    ASSERT_TRUE((*other)->save());
+    ASSERT_TRUE(undo.undo());
+    const auto saved = (*context)->save();
+    ASSERT_TRUE(saved) << saved.error().detail.toStdString();
+    other->reset();
+    context->reset();
+    store->reset();
+    EXPECT_EQ(rawQuery(fixture.path(), u"SELECT title FROM BasePayment WHERE Z_PK = 1"_s),
+              u"deleted"_s);
+    EXPECT_EQ(rawQuery(fixture.path(), u"SELECT count(*) FROM BasePayment"_s), u"3"_s);
 }
 
 // New rows go in many to a statement: every row must get its own values and links, whatever
