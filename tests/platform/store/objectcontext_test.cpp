@@ -128,6 +128,27 @@ TEST(ObjectContext, ASaveOfThousandsOfNewRowsWritesThemAllAndLaterSavesStillWork
     EXPECT_EQ(fetchAll(*context, u"Payment"_s).size(), count + 1);
 }
 
+// Leaves in the fixture's file, closed, only payments of the keys and titles given, as another
+// tool may have written them.
+void writePaymentsWithKeys(StoreFixture &fixture, const QList<std::pair<qint64, QString>> &rows)
+{
+    fixture.context->insertObject(u"Payment"_s)->setValue(u"title"_s, u"seed"_s);
+    ASSERT_TRUE(fixture.context->save());
+    fixture.context.reset();
+    fixture.store.reset();
+    QString sql = u"CREATE TEMP TABLE seed AS SELECT * FROM BasePayment; "
+                  u"DELETE FROM BasePayment; "_s;
+    for (const auto &[key, title] : rows)
+        sql += u"UPDATE seed SET Z_PK = %1, title = '%2'; "
+               u"INSERT INTO BasePayment SELECT * FROM seed; "_s.arg(key)
+                   .arg(title);
+    sqlite3 *database = nullptr;
+    ASSERT_EQ(sqlite3_open(fixture.path().toUtf8().constData(), &database), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(database, sql.toUtf8().constData(), nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(database);
+}
+
 // A file of another tool may hold any key, up to the largest and down to the smallest 64-bit
 // number: a new row takes a free one, in every later save too, and the rows there stay as they
 // are.
@@ -147,20 +168,10 @@ TEST(ObjectContext, NewRowsTakeFreeKeysWhenTheFileHoldsTheLargestAndSmallestKeys
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         StoreFixture fixture;
-        fixture.context->insertObject(u"Payment"_s)->setValue(u"title"_s, u"seed"_s);
-        ASSERT_TRUE(fixture.context->save());
-        fixture.context.reset();
-        fixture.store.reset();
-        QString sql = u"CREATE TEMP TABLE seed AS SELECT * FROM BasePayment; "
-                      u"DELETE FROM BasePayment; "_s;
+        QList<std::pair<qint64, QString>> payments;
         for (const qint64 key : c.keys)
-            sql += u"UPDATE seed SET Z_PK = %1, title = 'kept %1'; "
-                   u"INSERT INTO BasePayment SELECT * FROM seed; "_s.arg(key);
-        sqlite3 *database = nullptr;
-        ASSERT_EQ(sqlite3_open(fixture.path().toUtf8().constData(), &database), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(database, sql.toUtf8().constData(), nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-        sqlite3_close(database);
+            payments.append({key, u"kept %1"_s.arg(key)});
+        ASSERT_NO_FATAL_FAILURE(writePaymentsWithKeys(fixture, payments));
 
         auto store = PersistentStore::open(fixture.path(), test::testModel());
         ASSERT_TRUE(store);
@@ -192,21 +203,8 @@ TEST(ObjectContext, AFreeKeyIsNoneOfARowWhoseDeletionCanBeUndone)
 {
     const qint64 largest = std::numeric_limits<qint64>::max();
     StoreFixture fixture;
-    fixture.context->insertObject(u"Payment"_s)->setValue(u"title"_s, u"seed"_s);
-    ASSERT_TRUE(fixture.context->save());
-    fixture.context.reset();
-    fixture.store.reset();
-    const QString sql = u"CREATE TEMP TABLE seed AS SELECT * FROM BasePayment; "
-                        u"DELETE FROM BasePayment; "
-                        u"UPDATE seed SET Z_PK = 1, title = 'deleted'; "
-                        u"INSERT INTO BasePayment SELECT * FROM seed; "
-                        u"UPDATE seed SET Z_PK = %1, title = 'kept'; "
-                        u"INSERT INTO BasePayment SELECT * FROM seed; "_s.arg(largest);
-    sqlite3 *database = nullptr;
-    ASSERT_EQ(sqlite3_open(fixture.path().toUtf8().constData(), &database), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(database, sql.toUtf8().constData(), nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(database);
+    ASSERT_NO_FATAL_FAILURE(
+        writePaymentsWithKeys(fixture, {{1, u"deleted"_s}, {largest, u"kept"_s}}));
 
     auto store = PersistentStore::open(fixture.path(), test::testModel());
     ASSERT_TRUE(store);
