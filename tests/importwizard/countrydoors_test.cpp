@@ -72,16 +72,17 @@ struct Place {
 
 const Place places[] = {
     // Swiss places as Swiss users write them: in another national language, with "Sankt" or
-    // "bei" written out, without their canton, with a delivery district.
-    {"1200 Genf", u"1200"_s, u"Genf"_s, {}, u"CH"_s, std::nullopt},
-    {"2000 Neuenburg", u"2000"_s, u"Neuenburg"_s, {}, u"CH"_s, std::nullopt},
-    {"3011 Berne", u"3011"_s, u"Berne"_s, {}, u"CH"_s, std::nullopt},
-    {"4000 Bâle", u"4000"_s, u"Bâle"_s, {}, u"CH"_s, std::nullopt},
-    {"9000 Sankt Gallen", u"9000"_s, u"Sankt Gallen"_s, {}, u"CH"_s, std::nullopt},
-    {"1700 Freiburg", u"1700"_s, u"Freiburg"_s, {}, u"CH"_s, std::nullopt},
-    {"1950 Sitten", u"1950"_s, u"Sitten"_s, {}, u"CH"_s, std::nullopt},
-    {"3074 Muri bei Bern", u"3074"_s, u"Muri bei Bern"_s, {}, u"CH"_s, std::nullopt},
-    {"8107 Buchs, listed as Buchs ZH", u"8107"_s, u"Buchs"_s, {}, u"CH"_s, std::nullopt},
+    // "bei" written out, without their canton, with a delivery district. The directory lists
+    // each by one of its names.
+    {"1200 Genf", u"1200"_s, u"Genf"_s, {}, u"CH"_s, u"CH"_s},
+    {"2000 Neuenburg", u"2000"_s, u"Neuenburg"_s, {}, u"CH"_s, u"CH"_s},
+    {"3011 Berne", u"3011"_s, u"Berne"_s, {}, u"CH"_s, u"CH"_s},
+    {"4000 Bâle", u"4000"_s, u"Bâle"_s, {}, u"CH"_s, u"CH"_s},
+    {"9000 Sankt Gallen", u"9000"_s, u"Sankt Gallen"_s, {}, u"CH"_s, u"CH"_s},
+    {"1700 Freiburg", u"1700"_s, u"Freiburg"_s, {}, u"CH"_s, u"CH"_s},
+    {"1950 Sitten", u"1950"_s, u"Sitten"_s, {}, u"CH"_s, u"CH"_s},
+    {"3074 Muri bei Bern", u"3074"_s, u"Muri bei Bern"_s, {}, u"CH"_s, u"CH"_s},
+    {"8107 Buchs, listed as Buchs ZH", u"8107"_s, u"Buchs"_s, {}, u"CH"_s, u"CH"_s},
     // As the directory lists them.
     {"9000 St.Gallen", u"9000"_s, u"St.Gallen"_s, {}, u"CH"_s, u"CH"_s},
     {"3000 Bern 14", u"3000"_s, u"Bern 14"_s, {}, u"CH"_s, u"CH"_s},
@@ -905,6 +906,17 @@ TEST_F(CountryDoors, AGivenCountryStaysAndAStoredPaymentIsJudgedByItsFormEverywh
         {"6900 Bregenz, QR bill", PaymentViewType::qr, {"", u"6900"_s, u"Bregenz"_s}, QString()},
         {"8001 Zürich, QR bill", PaymentViewType::qr, {"", u"8001"_s, u"Zürich"_s}, u"CH"_s},
         {"9490 Vaduz, QR bill", PaymentViewType::qr, {"", u"9490"_s, u"Vaduz"_s}, u"LI"_s},
+        // By any name the town goes by: without its canton, a locality's town, in another
+        // language, with its quarter.
+        {"8700 Küsnacht, QR bill", PaymentViewType::qr, {"", u"8700"_s, u"Küsnacht"_s}, u"CH"_s},
+        {"7270 Davos, QR bill", PaymentViewType::qr, {"", u"7270"_s, u"Davos"_s}, u"CH"_s},
+        {"3000 Berne, QR bill", PaymentViewType::qr, {"", u"3000"_s, u"Berne"_s}, u"CH"_s},
+        {"1200 Genf, QR bill", PaymentViewType::qr, {"", u"1200"_s, u"Genf"_s}, u"CH"_s},
+        {"8044 Zürich-Fluntern, QR bill",
+         PaymentViewType::qr,
+         {"", u"8044"_s, u"Zürich-Fluntern"_s},
+         u"CH"_s},
+        {"8001 Basel, QR bill", PaymentViewType::qr, {"", u"8001"_s, u"Basel"_s}, QString()},
         {"50667 Köln, national",
          PaymentViewType::national,
          {"", u"50667"_s, u"Köln"_s},
