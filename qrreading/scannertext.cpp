@@ -1,5 +1,7 @@
 #include "scannertext.h"
 
+#include <rules/postaltownnames.h>
+
 #include <QMap>
 #include <QRegularExpression>
 
@@ -533,34 +535,11 @@ QString lineOf(const QStringList &lines, Field field)
     return lines.value(static_cast<int>(field));
 }
 
-// The names a directory's towns go by: a town of two languages in either ("Biel/Bienne"), each
-// without the number of its delivery district ("Lausanne 25") and also with its umlauts written
-// out, as exports limited to ASCII write them ("Zuerich"). Accents count: they are what a
-// mix-up changes.
+// The names a directory's towns go by, as the rest of the program knows them. Accents count:
+// they are what a mix-up changes.
 QStringList townNames(const QStringList &listed)
 {
-    QStringList names;
-    const auto add = [&](const QString &name) {
-        if (!name.isEmpty() && !names.contains(name))
-            names.append(name);
-    };
-    for (const QString &town : listed) {
-        add(town.trimmed());
-        for (QString name : town.split(u'/', Qt::SkipEmptyParts)) {
-            name = name.trimmed();
-            while (!name.isEmpty() && (name.back().isDigit() || name.back() == u' '))
-                name.chop(1);
-            add(name);
-            QString written = name;
-            for (const auto &[umlaut, out] :
-                 {std::pair(u"ä"_s, u"ae"_s), std::pair(u"ö"_s, u"oe"_s),
-                  std::pair(u"ü"_s, u"ue"_s), std::pair(u"Ä"_s, u"Ae"_s),
-                  std::pair(u"Ö"_s, u"Oe"_s), std::pair(u"Ü"_s, u"Ue"_s)})
-                written.replace(umlaut, out);
-            add(written);
-        }
-    }
-    return names;
+    return PostalTownNames(listed).names();
 }
 
 // The Swiss and Liechtenstein addresses of \a lines (\a told as far as a reading tells them)
@@ -607,11 +586,10 @@ QList<PostalTown> postalTowns(const QStringList &lines, const QStringList &told,
     return found;
 }
 
-// Whether \a town is \a name or begins with it and a blank, as a district's town may.
+// Whether \a town is \a name, or begins with it and a district's number or a quarter.
 bool namesTown(const QString &town, const QString &name)
 {
-    return town.compare(name, Qt::CaseInsensitive) == 0 ||
-           town.startsWith(name + u' ', Qt::CaseInsensitive);
+    return PostalTownNames::isName(town, name, PostalTownNames::Spelling::exact);
 }
 
 bool sameLetter(QChar one, QChar other)
