@@ -50,7 +50,8 @@ QString fold(const QString &town, Spelling spelling)
 }
 
 // \a town folded whole, then before each blank or hyphen that may begin a district's number or a
-// quarter ("Zürich 1", "Zürich-Fluntern").
+// quarter ("Zürich 1", "Zürich-Fluntern"). A quarter after a hyphen begins with a capital: a
+// small letter goes on one name ("La Chaux-de-Fonds" is not "La Chaux").
 QStringList foldedReadings(const QString &town, Spelling spelling)
 {
     const QString trimmed = town.trimmed();
@@ -58,8 +59,9 @@ QStringList foldedReadings(const QString &town, Spelling spelling)
     if (trimmed.isEmpty())
         return readings;
     readings.append(fold(trimmed, spelling));
-    for (qsizetype at = 1; at < trimmed.size(); ++at) {
-        if (trimmed.at(at) == u' ' || trimmed.at(at) == u'-')
+    for (qsizetype at = 1; at + 1 < trimmed.size(); ++at) {
+        const QChar sign = trimmed.at(at);
+        if (sign == u' ' || (sign == u'-' && trimmed.at(at + 1).isUpper()))
             readings.append(fold(trimmed.left(at), spelling));
     }
     readings.removeAll(QString());

@@ -43,8 +43,8 @@ public:
     /// quarter after it.
     bool lists(const QString &town, Spelling spelling) const;
 
-    /// Whether \a town is \a name, or \a name followed by a blank or a hyphen and more (a
-    /// district's number, a quarter).
+    /// Whether \a town is \a name, or \a name followed by a blank and more (a district's
+    /// number, a quarter) or by a hyphen and a capital ("Zürich-Fluntern", not "-de-Fonds").
     static bool isName(const QString &town, const QString &name, Spelling spelling);
 
     friend bool operator==(const PostalTownNames &, const PostalTownNames &) = default;

@@ -108,6 +108,7 @@ TEST(PostalTownNames, KnowsATownByEveryNameItGoesBy)
         {"8700", "Küssnacht", false},
         {"3000", "Bernex", false},
         {"6513", "Monte", false},
+        {"1308", "La Chaux-de-Fonds", false},
         {"2300", "La", false},
         {"9999", "Zürich", false},
         {"8001", "", false},
