@@ -508,7 +508,7 @@ struct PostalTown {
     QString town;
     /// The town as far as the reading tells it, `untold` where it does not.
     QString told;
-    QStringList names;
+    PostalTownNames names;
 };
 
 // One way of reading a typed text.
@@ -533,13 +533,6 @@ struct Candidate {
 QString lineOf(const QStringList &lines, Field field)
 {
     return lines.value(static_cast<int>(field));
-}
-
-// The names a directory's towns go by, as the rest of the program knows them. Accents count:
-// they are what a mix-up changes.
-QStringList townNames(const QStringList &listed)
-{
-    return PostalTownNames(listed).names();
 }
 
 // The Swiss and Liechtenstein addresses of \a lines (\a told as far as a reading tells them)
@@ -578,7 +571,8 @@ QList<PostalTown> postalTowns(const QStringList &lines, const QStringList &told,
                           .mid(match.capturedStart(townPart), match.capturedLength(townPart));
         if (code.isEmpty() || postal.town.isEmpty())
             continue;
-        postal.names = townNames(context.towns(code));
+        // The names a directory's towns go by, as the rest of the program knows them.
+        postal.names = PostalTownNames(context.towns(code));
         if (postal.names.isEmpty())
             continue;
         found.append(postal);
@@ -641,8 +635,8 @@ bool mayBe(const PostalTown &postal, const QString &name, Layout computer, bool 
 // Whether the directory lists the town of \a postal under its postal code.
 bool isListed(const PostalTown &postal)
 {
-    return std::any_of(postal.names.cbegin(), postal.names.cend(),
-                       [&](const QString &name) { return namesTown(postal.town, name); });
+    // Accents count: they are what a mix-up changes.
+    return postal.names.lists(postal.town, PostalTownNames::Spelling::exact);
 }
 
 QList<Field> townsAgainstPostalCodes(const QList<PostalTown> &towns)
@@ -814,8 +808,9 @@ QList<const Candidate *> ruledOutByDirectory(const QList<const Candidate *> &val
         for (const PostalTown &postal : candidate->towns) {
             if (!listedAddresses.contains(postal.address))
                 continue;
-            const bool possible =
-                std::any_of(postal.names.cbegin(), postal.names.cend(), [&](const QString &name) {
+            const bool possible = std::any_of(
+                postal.names.names().cbegin(), postal.names.names().cend(),
+                [&](const QString &name) {
                     return mayBe(postal, name, candidate->computer, candidate->losesCharacters);
                 });
             if (!possible && !ruledOut.contains(candidate))

@@ -222,28 +222,50 @@ QString withUmlautsWrittenOut(const QString &name)
     return written;
 }
 
+// The canton a name of the directory names after its town ("Mauren FL", "Grüt (Gossau ZH)");
+// empty for none.
+QString cantonOf(const QString &name)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty() || !(trimmed.back().isUpper() || trimmed.back() == u')'))
+        return {};
+    static const QRegularExpression canton(u"\\b([A-Z]{2})\\)?$"_s);
+    const QRegularExpressionMatch match = canton.match(trimmed);
+    return match.hasMatch() && isCanton(match.captured(1)) ? match.captured(1) : QString();
+}
+
+// Names, each with the canton of the listed name it was made from.
 class NameList {
 public:
-    void add(const QString &name)
+    void add(const QString &name, const QString &canton)
     {
         const QString trimmed = name.simplified();
-        if (!trimmed.isEmpty() && !m_names.contains(trimmed))
-            m_names.append(trimmed);
+        if (trimmed.isEmpty())
+            return;
+        if (const qsizetype known = m_names.indexOf(trimmed); known >= 0) {
+            // A name that some listed town has without a canton counts for every canton.
+            if (canton.isEmpty())
+                m_cantons[known].clear();
+            return;
+        }
+        m_names.append(trimmed);
+        m_cantons.append(canton);
     }
-    QStringList take() { return std::move(m_names); }
     const QStringList &names() const { return m_names; }
+    const QStringList &cantons() const { return m_cantons; }
 
 private:
     QStringList m_names;
+    QStringList m_cantons;
 };
 
 // The names one piece of a listed name (either side of a "/") goes by in the directory's own
 // words: itself, without its district, its brackets or its canton, and a locality's town.
-void addDirectoryForms(const QString &piece, NameList &names)
+void addDirectoryForms(const QString &piece, const QString &canton, NameList &names)
 {
     static const QRegularExpression bracketed(u"^(.*?)\\s*\\(([^)]*)\\)\\s*(.*)$"_s);
     const QString name = withoutDistrict(piece.trimmed());
-    names.add(piece);
+    names.add(piece, canton);
     QStringList bases = {name};
     if (const QRegularExpressionMatch match =
             name.contains(u'(') ? bracketed.match(name) : QRegularExpressionMatch();
@@ -254,10 +276,10 @@ void addDirectoryForms(const QString &piece, NameList &names)
     }
     for (const QString &base : std::as_const(bases)) {
         const QString town = withoutCanton(base);
-        names.add(base);
-        names.add(town);
+        names.add(base, canton);
+        names.add(town, canton);
         for (const QString &locality : townsOfLocality(town))
-            names.add(locality);
+            names.add(locality, canton);
     }
 }
 
@@ -267,24 +289,28 @@ PostalTownNames::PostalTownNames(const QStringList &listed)
 {
     NameList names;
     for (const QString &town : listed)
-        names.add(town);
+        names.add(town, cantonOf(town));
     for (const QString &town : listed) {
-        addDirectoryForms(town, names);
+        const QString canton = cantonOf(town);
+        addDirectoryForms(town, canton, names);
         if (town.contains(u'/')) {
             for (const QString &piece : town.split(u'/', Qt::SkipEmptyParts))
-                addDirectoryForms(piece, names);
+                addDirectoryForms(piece, canton, names);
         }
     }
     // The directory's forms as people write them out, and in the other languages.
-    for (const QString &name : QStringList(names.names())) {
+    for (qsizetype index = 0, made = names.names().size(); index < made; ++index) {
+        const QString name = names.names().at(index);
+        const QString canton = names.cantons().at(index);
         for (const QString &form : writtenOut(name))
-            names.add(form);
+            names.add(form, canton);
         for (const QString &other : otherLanguages().value(name))
-            names.add(other);
+            names.add(other, canton);
     }
-    for (const QString &name : QStringList(names.names()))
-        names.add(withUmlautsWrittenOut(name));
-    m_names = names.take();
+    for (qsizetype index = 0, made = names.names().size(); index < made; ++index)
+        names.add(withUmlautsWrittenOut(names.names().at(index)), names.cantons().at(index));
+    m_names = names.names();
+    m_cantons = names.cantons();
     m_looseNames.reserve(m_names.size());
     for (const QString &name : std::as_const(m_names))
         m_looseNames.append(looseFold(name));
@@ -295,10 +321,14 @@ bool PostalTownNames::lists(const QString &town, Spelling spelling) const
     if (m_names.isEmpty())
         return false;
     const QStringList readings = foldedReadings(town, spelling);
-    const QStringList &folded = spelling == Spelling::loose ? m_looseNames : QStringList();
+    // A town written with its canton is only a town of that canton: "Mauren TG" is not
+    // Liechtenstein's "Mauren FL", "Brügg BE" not "Brugg AG".
+    const QString canton = cantonOf(town);
     for (qsizetype index = 0; index < m_names.size(); ++index) {
+        if (!canton.isEmpty() && !m_cantons.at(index).isEmpty() && m_cantons.at(index) != canton)
+            continue;
         const QString name =
-            spelling == Spelling::loose ? folded.at(index) : exactFold(m_names.at(index));
+            spelling == Spelling::loose ? m_looseNames.at(index) : exactFold(m_names.at(index));
         if (!name.isEmpty() && readings.contains(name))
             return true;
     }

@@ -40,7 +40,7 @@ public:
     const QStringList &names() const { return m_names; }
     bool isEmpty() const { return m_names.isEmpty(); }
     /// Whether \a town is one of the names, or one of them with a district's number or a
-    /// quarter after it.
+    /// quarter after it; a town written with a canton's abbreviation only where that canton's.
     bool lists(const QString &town, Spelling spelling) const;
 
     /// Whether \a town is \a name, or \a name followed by a blank and more (a district's
@@ -51,6 +51,8 @@ public:
 
 private:
     QStringList m_names;
+    /// The canton of the listed name each of `m_names` was made from; empty for none.
+    QStringList m_cantons;
     /// `m_names` as `Spelling::loose` compares them, in the same order.
     QStringList m_looseNames;
 };

@@ -109,6 +109,12 @@ TEST(PostalTownNames, KnowsATownByEveryNameItGoesBy)
         {"3000", "Bernex", false},
         {"6513", "Monte", false},
         {"1308", "La Chaux-de-Fonds", false},
+        // A canton written with the town must be the listed town's.
+        {"9493", "Mauren TG", false},
+        {"5200", "Brügg BE", false},
+        {"1025", "St-Sulpice NE", false},
+        {"1025", "St-Sulpice VD", true},
+        {"8001", "Zürich ZH", true},
         {"2300", "La", false},
         {"9999", "Zürich", false},
         {"8001", "", false},
