@@ -304,10 +304,12 @@ QString PaymentTypeViewController::contradictedCountryMark(const QString &given,
 {
     const QString country = given.trimmed().toUpper();
     const QString postalCode = address.postalCode().trimmed();
-    const QString kept = country + u'-' + postalCode;
-    // Where the new code is one of the postal directory's, the creditor may have moved there:
+    // A prefix that names no country ("A-6850") gives way to the given country's code, which
+    // the file then writes in its own field.
+    const QString kept = country + u'-' + AddressViewModel::withoutForeignPrefix(postalCode);
+    // Where the new code is one the postal directory lists, the creditor may have moved there:
     // the mark names that way too, so that neither is taken unseen.
-    const std::optional<QString> own = AddressViewModel::postalCodeCountry(postalCode);
+    const std::optional<QString> own = AddressViewModel::listedPostalCodeCountry(postalCode);
     const QString moved = own ? own->trimmed().toUpper() : QString();
     if (moved == u"CH" || moved == u"LI")
         return LocalizedStrings::format(

@@ -67,8 +67,9 @@ public:
     /// Puts the hint of \a error on its field, when the field is one of this form's.
     virtual void showError(PaymentValidator::Error error);
     /// The mark of a postal code that contradicts the country \a given with \a address: the
-    /// country to write before the code, and where the code is Swiss or Liechtenstein's, that
-    /// country's as the other way.
+    /// country to write before the code (in place of a prefix that names none), and where the
+    /// postal directory lists the code as Swiss or Liechtenstein's, that country's as the other
+    /// way.
     static QString contradictedCountryMark(const QString &given, const AddressViewModel &address);
     /// Warns when the text of \a field is longer than its limit.
     void checkLength(ErrorTextField *field);

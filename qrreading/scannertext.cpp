@@ -1,5 +1,7 @@
 #include "scannertext.h"
 
+#include <rules/postaltownnames.h>
+
 #include <QMap>
 #include <QRegularExpression>
 
@@ -506,7 +508,7 @@ struct PostalTown {
     QString town;
     /// The town as far as the reading tells it, `untold` where it does not.
     QString told;
-    QStringList names;
+    PostalTownNames names;
 };
 
 // One way of reading a typed text.
@@ -531,36 +533,6 @@ struct Candidate {
 QString lineOf(const QStringList &lines, Field field)
 {
     return lines.value(static_cast<int>(field));
-}
-
-// The names a directory's towns go by: a town of two languages in either ("Biel/Bienne"), each
-// without the number of its delivery district ("Lausanne 25") and also with its umlauts written
-// out, as exports limited to ASCII write them ("Zuerich"). Accents count: they are what a
-// mix-up changes.
-QStringList townNames(const QStringList &listed)
-{
-    QStringList names;
-    const auto add = [&](const QString &name) {
-        if (!name.isEmpty() && !names.contains(name))
-            names.append(name);
-    };
-    for (const QString &town : listed) {
-        add(town.trimmed());
-        for (QString name : town.split(u'/', Qt::SkipEmptyParts)) {
-            name = name.trimmed();
-            while (!name.isEmpty() && (name.back().isDigit() || name.back() == u' '))
-                name.chop(1);
-            add(name);
-            QString written = name;
-            for (const auto &[umlaut, out] :
-                 {std::pair(u"ä"_s, u"ae"_s), std::pair(u"ö"_s, u"oe"_s),
-                  std::pair(u"ü"_s, u"ue"_s), std::pair(u"Ä"_s, u"Ae"_s),
-                  std::pair(u"Ö"_s, u"Oe"_s), std::pair(u"Ü"_s, u"Ue"_s)})
-                written.replace(umlaut, out);
-            add(written);
-        }
-    }
-    return names;
 }
 
 // The Swiss and Liechtenstein addresses of \a lines (\a told as far as a reading tells them)
@@ -599,7 +571,8 @@ QList<PostalTown> postalTowns(const QStringList &lines, const QStringList &told,
                           .mid(match.capturedStart(townPart), match.capturedLength(townPart));
         if (code.isEmpty() || postal.town.isEmpty())
             continue;
-        postal.names = townNames(context.towns(code));
+        // The names a directory's towns go by, as the rest of the program knows them.
+        postal.names = PostalTownNames(context.towns(code));
         if (postal.names.isEmpty())
             continue;
         found.append(postal);
@@ -607,11 +580,10 @@ QList<PostalTown> postalTowns(const QStringList &lines, const QStringList &told,
     return found;
 }
 
-// Whether \a town is \a name or begins with it and a blank, as a district's town may.
+// Whether \a town is \a name, or begins with it and a district's number or a quarter.
 bool namesTown(const QString &town, const QString &name)
 {
-    return town.compare(name, Qt::CaseInsensitive) == 0 ||
-           town.startsWith(name + u' ', Qt::CaseInsensitive);
+    return PostalTownNames::isName(town, name, PostalTownNames::Spelling::exact);
 }
 
 bool sameLetter(QChar one, QChar other)
@@ -663,8 +635,8 @@ bool mayBe(const PostalTown &postal, const QString &name, Layout computer, bool 
 // Whether the directory lists the town of \a postal under its postal code.
 bool isListed(const PostalTown &postal)
 {
-    return std::any_of(postal.names.cbegin(), postal.names.cend(),
-                       [&](const QString &name) { return namesTown(postal.town, name); });
+    // Accents count: they are what a mix-up changes.
+    return postal.names.lists(postal.town, PostalTownNames::Spelling::exact);
 }
 
 QList<Field> townsAgainstPostalCodes(const QList<PostalTown> &towns)
@@ -836,8 +808,9 @@ QList<const Candidate *> ruledOutByDirectory(const QList<const Candidate *> &val
         for (const PostalTown &postal : candidate->towns) {
             if (!listedAddresses.contains(postal.address))
                 continue;
-            const bool possible =
-                std::any_of(postal.names.cbegin(), postal.names.cend(), [&](const QString &name) {
+            const bool possible = std::any_of(
+                postal.names.names().cbegin(), postal.names.names().cend(),
+                [&](const QString &name) {
                     return mayBe(postal, name, candidate->computer, candidate->losesCharacters);
                 });
             if (!possible && !ruledOut.contains(candidate))

@@ -6,6 +6,8 @@
 #include <rules/masterdatacontext.h>
 #include <rules/masterdatalookups.h>
 
+#include <QRegularExpression>
+
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -145,6 +147,24 @@ bool isSameCountry(const std::optional<QString> &found, const QString &given)
     return found && found->trimmed().compare(given.trimmed(), Qt::CaseInsensitive) == 0;
 }
 
+// What follows a prefix of letters and a hyphen before \a postalCode ("AT-1020", "A-6850");
+// none without one.
+std::optional<QString> afterPrefix(const QString &postalCode)
+{
+    static const QRegularExpression prefixed(u"^\\s*[A-Za-z]{1,3}\\s*-\\s*(\\S.*?)\\s*$"_s);
+    const QRegularExpressionMatch match = prefixed.match(postalCode);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1);
+}
+
+// \a postalCode without the country written before it ("AT-1020" is 1020).
+QString withoutCountry(const QString &postalCode)
+{
+    const std::optional<QString> code = afterPrefix(postalCode);
+    return code && AddressViewModel::postalCodeCountry(postalCode) ? *code : postalCode;
+}
+
 } // namespace
 
 std::optional<QString> AddressViewModel::contradictedCountry() const
@@ -162,9 +182,11 @@ std::optional<QString> AddressViewModel::contradictedBy(const QString &code) con
     // A country written before the new code is the user's own choice.
     if (found && !isFourDigits(code))
         return std::nullopt;
-    // A country its postal code showed anyway was no more than that code's: it follows the new
-    // one, as it would have been found for it.
-    if (isSameCountry(postalCodeCountry(m_given->postalCode), m_given->country))
+    // A country the code it was given with showed anyway was no more than that code's: it
+    // follows the new one, as it would have been found for it (8001's CH, "FL-9490"'s LI). One
+    // the user wrote before a code that shows another or none ("AT-1020", "DE-50667") was the
+    // user's own, and stays given.
+    if (isSameCountry(postalCodeCountry(withoutCountry(m_given->postalCode)), m_given->country))
         return std::nullopt;
     return m_given->country;
 }
@@ -208,6 +230,24 @@ std::optional<QString> AddressViewModel::postalCodeCountry(const std::optional<Q
     return tarnwick::postalCodeCountry(*postalCode, [masterData](const QString &code) {
         return masterData ? countryCode(code, *masterData) : std::nullopt;
     });
+}
+
+std::optional<QString> AddressViewModel::listedPostalCodeCountry(const QString &postalCode)
+{
+    const QString code = postalCode.trimmed();
+    platform::ObjectContext *masterData = masterDataViewContext();
+    if (!masterData || !isFourDigits(code))
+        return std::nullopt;
+    const QList<PostalTown> towns = postalTowns(code, *masterData);
+    if (towns.isEmpty())
+        return std::nullopt;
+    return towns.front().country;
+}
+
+QString AddressViewModel::withoutForeignPrefix(const QString &postalCode)
+{
+    const std::optional<QString> code = afterPrefix(postalCode);
+    return code && !postalCodeCountry(postalCode) ? *code : postalCode;
 }
 
 std::optional<QString> AddressViewModel::listedCountryCode(const QString &postalCode,

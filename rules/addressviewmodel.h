@@ -106,6 +106,12 @@ public:
     /// data); a country written before a hyphen ("DE-50667", "FL-9490") is that country; none
     /// for anything else. The town's spelling does not count.
     static std::optional<QString> postalCodeCountry(const std::optional<QString> &postalCode);
+    /// The country the postal directory lists a four-digit \a postalCode under (Switzerland for
+    /// a record without one); none where it does not list the code, or for any other code.
+    static std::optional<QString> listedPostalCodeCountry(const QString &postalCode);
+    /// \a postalCode without a prefix that names no country ("A-6850", Austria's old prefix, and
+    /// "D-78467" are 6850 and 78467); the code as it is otherwise.
+    static QString withoutForeignPrefix(const QString &postalCode);
     /// Switzerland or Liechtenstein where the postal directory of the master data lists \a town
     /// under \a postalCode; none otherwise, a Vienna 1010 as much as a Köln 50667, so that a
     /// form with a country field never fills in a country the user did not choose.

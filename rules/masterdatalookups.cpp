@@ -2,6 +2,7 @@
 
 #include "iso20022rules.h"
 #include "postaldirectoryanswers.h"
+#include "postaltownnames.h"
 
 #include <platform/store/objectcontext.h>
 
@@ -104,47 +105,18 @@ QList<PostalTown> postalTowns(const QString &postalCode, platform::ObjectContext
 
 namespace {
 
-// A town as typed and as listed compare alike: letter case, accents, blanks and dots aside
-// ("Zurich" is the directory's "Zürich", "St.Gallen" its "St. Gallen").
-QString comparableTown(const QString &town)
+PostalTownNames townNamesIn(const QList<PostalTown> &towns, const QString &country)
 {
-    const QString decomposed = town.normalized(QString::NormalizationForm_D);
-    QString folded;
-    folded.reserve(decomposed.size());
-    for (const QChar c : decomposed) {
-        if (c.isLetter())
-            folded.append(c);
+    QStringList listed;
+    for (const PostalTown &entry : towns) {
+        if (entry.country == country)
+            listed.append(entry.town);
     }
-    return folded.toCaseFolded();
+    return PostalTownNames(listed);
 }
 
-// The same town with its umlauts written out, as exports limited to ASCII write them ("Zuerich").
-QString comparableTownWrittenOut(const QString &town)
-{
-    QString written = town;
-    for (const auto &[umlaut, out] :
-         {std::pair(u"ä"_s, u"ae"_s), std::pair(u"ö"_s, u"oe"_s), std::pair(u"ü"_s, u"ue"_s)})
-        written.replace(umlaut, out, Qt::CaseInsensitive);
-    return comparableTown(written);
-}
-
-// The names a directory entry goes by: a town of two languages in either ("Biel/Bienne"), and
-// each without the number of its delivery district ("Lausanne 25"); each also with its umlauts
-// written out.
-QStringList townNames(const QString &listed)
-{
-    QStringList names;
-    for (QString name : listed.split(u'/', Qt::SkipEmptyParts)) {
-        name = name.trimmed();
-        while (!name.isEmpty() && (name.back().isDigit() || name.back() == u' '))
-            name.chop(1);
-        for (const QString &comparable : {comparableTown(name), comparableTownWrittenOut(name)}) {
-            if (!comparable.isEmpty())
-                names.append(comparable);
-        }
-    }
-    return names;
-}
+// The countries whose towns count: an address abroad takes no country from the directory.
+const QString directoryCountries[] = {u"CH"_s, u"LI"_s};
 
 } // namespace
 
@@ -152,15 +124,9 @@ std::optional<QString> directoryCountry(const QList<PostalTown> &towns, const QS
 {
     if (town.trimmed().isEmpty())
         return std::nullopt;
-    const QString wanted = comparableTown(town);
-    if (wanted.isEmpty())
-        return std::nullopt;
-    for (const PostalTown &entry : towns) {
-        if ((entry.country == u"CH" || entry.country == u"LI") &&
-            (comparableTown(entry.town) == wanted ||
-             comparableTownWrittenOut(entry.town) == wanted ||
-             townNames(entry.town).contains(wanted)))
-            return entry.country;
+    for (const QString &country : directoryCountries) {
+        if (townNamesIn(towns, country).lists(town, PostalTownNames::Spelling::loose))
+            return country;
     }
     return std::nullopt;
 }
@@ -168,9 +134,17 @@ std::optional<QString> directoryCountry(const QList<PostalTown> &towns, const QS
 std::optional<QString> directoryCountry(const QString &postalCode, const QString &town,
                                         platform::ObjectContext &context)
 {
-    if (postalCode.trimmed().isEmpty() || town.trimmed().isEmpty())
+    const QString code = postalCode.trimmed();
+    if (code.isEmpty() || town.trimmed().isEmpty())
         return std::nullopt;
-    return directoryCountry(postalTowns(postalCode.trimmed(), context), town);
+    const PostalDirectoryAnswers *answers = PostalDirectoryAnswers::current();
+    for (const QString &country : directoryCountries) {
+        const auto make = [&] { return townNamesIn(postalTowns(code, context), country); };
+        const PostalTownNames names = answers ? answers->townNames(code, country, make) : make();
+        if (names.lists(town, PostalTownNames::Spelling::loose))
+            return country;
+    }
+    return std::nullopt;
 }
 
 std::optional<QString>

@@ -39,9 +39,9 @@ struct PostalTown {
 /// Every town the postal directory lists under exactly \a postalCode, by its short and its long
 /// name; empty when there is none or the fetch fails.
 QList<PostalTown> postalTowns(const QString &postalCode, platform::ObjectContext &context);
-/// Switzerland or Liechtenstein where \a towns (those of one postal code) hold \a town, letter
-/// case and accents aside: a postal code alone names towns abroad too (1010 is Lausanne's and
-/// Vienna's), a town alone may lie anywhere.
+/// Switzerland or Liechtenstein where \a towns (those of one postal code) hold \a town by any
+/// name it goes by, as people write it (`PostalTownNames`, loosely): a postal code alone names
+/// towns abroad too (1010 is Lausanne's and Vienna's), a town alone may lie anywhere.
 std::optional<QString> directoryCountry(const QList<PostalTown> &towns, const QString &town);
 /// The same, looked up: the country of an address whose postal code and town the postal
 /// directory lists together, where that is Switzerland or Liechtenstein; none otherwise.

@@ -46,6 +46,13 @@ QList<PostalTown> PostalDirectoryAnswers::towns(const QString &postalCode,
     return remembered(m_mutex, m_towns, postalCode, ask);
 }
 
+PostalTownNames
+PostalDirectoryAnswers::townNames(const QString &postalCode, const QString &country,
+                                  const std::function<PostalTownNames()> &make) const
+{
+    return remembered(m_mutex, m_townNames, postalCode + u'\n' + country, make);
+}
+
 PostalDirectoryAnswers::Scope::Scope(const PostalDirectoryAnswers *answers)
     : m_previous(currentAnswers)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <rules/masterdatalookups.h>
+#include <rules/postaltownnames.h>
 
 #include <QHash>
 #include <QList>
@@ -30,6 +31,10 @@ public:
     /// The towns listed under \a postalCode: those remembered, else \a ask's, remembered.
     QList<PostalTown> towns(const QString &postalCode,
                             const std::function<QList<PostalTown>()> &ask) const;
+    /// Every name of the towns listed under \a postalCode in \a country: those remembered, else
+    /// \a make's, remembered.
+    PostalTownNames townNames(const QString &postalCode, const QString &country,
+                              const std::function<PostalTownNames()> &make) const;
 
     /// While it lives, the postal directory's look-ups on this thread (`countryCode`,
     /// `postalTowns`) take their answers from \a answers; a null \a answers changes nothing.
@@ -54,6 +59,7 @@ private:
     mutable QMutex m_mutex;
     mutable QHash<QString, std::optional<QString>> m_countries;
     mutable QHash<QString, QList<PostalTown>> m_towns;
+    mutable QHash<QString, PostalTownNames> m_townNames;
 };
 
 } // namespace tarnwick

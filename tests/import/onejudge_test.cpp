@@ -497,7 +497,8 @@ TEST_F(OneJudge, EveryDoorTakesTheCreditorsCountryAsItsFormDoes)
     } places[] = {
         {"Zürich", u"8000"_s, u"Zürich"_s, u"CH"_s, u"CH"_s},
         {"Vaduz", u"9490"_s, u"Vaduz"_s, u"LI"_s, u"LI"_s},
-        {"Genf, listed as Genève", u"1200"_s, u"Genf"_s, u"CH"_s, std::nullopt},
+        {"Genf, listed as Genève", u"1200"_s, u"Genf"_s, u"CH"_s, u"CH"_s},
+        {"Basel, listed under other codes", u"8001"_s, u"Basel"_s, u"CH"_s, std::nullopt},
         {"Köln", u"50667"_s, u"Köln"_s, std::nullopt, std::nullopt},
         {"Köln with its country's code", u"DE-50667"_s, u"Köln"_s, u"DE"_s, std::nullopt},
         {"Vienna, whose 1010 is Lausanne's", u"1010"_s, u"Wien"_s, u"CH"_s, std::nullopt},

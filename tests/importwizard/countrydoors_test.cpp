@@ -72,16 +72,17 @@ struct Place {
 
 const Place places[] = {
     // Swiss places as Swiss users write them: in another national language, with "Sankt" or
-    // "bei" written out, without their canton, with a delivery district.
-    {"1200 Genf", u"1200"_s, u"Genf"_s, {}, u"CH"_s, std::nullopt},
-    {"2000 Neuenburg", u"2000"_s, u"Neuenburg"_s, {}, u"CH"_s, std::nullopt},
-    {"3011 Berne", u"3011"_s, u"Berne"_s, {}, u"CH"_s, std::nullopt},
-    {"4000 Bâle", u"4000"_s, u"Bâle"_s, {}, u"CH"_s, std::nullopt},
-    {"9000 Sankt Gallen", u"9000"_s, u"Sankt Gallen"_s, {}, u"CH"_s, std::nullopt},
-    {"1700 Freiburg", u"1700"_s, u"Freiburg"_s, {}, u"CH"_s, std::nullopt},
-    {"1950 Sitten", u"1950"_s, u"Sitten"_s, {}, u"CH"_s, std::nullopt},
-    {"3074 Muri bei Bern", u"3074"_s, u"Muri bei Bern"_s, {}, u"CH"_s, std::nullopt},
-    {"8107 Buchs, listed as Buchs ZH", u"8107"_s, u"Buchs"_s, {}, u"CH"_s, std::nullopt},
+    // "bei" written out, without their canton, with a delivery district. The directory lists
+    // each by one of its names.
+    {"1200 Genf", u"1200"_s, u"Genf"_s, {}, u"CH"_s, u"CH"_s},
+    {"2000 Neuenburg", u"2000"_s, u"Neuenburg"_s, {}, u"CH"_s, u"CH"_s},
+    {"3011 Berne", u"3011"_s, u"Berne"_s, {}, u"CH"_s, u"CH"_s},
+    {"4000 Bâle", u"4000"_s, u"Bâle"_s, {}, u"CH"_s, u"CH"_s},
+    {"9000 Sankt Gallen", u"9000"_s, u"Sankt Gallen"_s, {}, u"CH"_s, u"CH"_s},
+    {"1700 Freiburg", u"1700"_s, u"Freiburg"_s, {}, u"CH"_s, u"CH"_s},
+    {"1950 Sitten", u"1950"_s, u"Sitten"_s, {}, u"CH"_s, u"CH"_s},
+    {"3074 Muri bei Bern", u"3074"_s, u"Muri bei Bern"_s, {}, u"CH"_s, u"CH"_s},
+    {"8107 Buchs, listed as Buchs ZH", u"8107"_s, u"Buchs"_s, {}, u"CH"_s, u"CH"_s},
     // As the directory lists them.
     {"9000 St.Gallen", u"9000"_s, u"St.Gallen"_s, {}, u"CH"_s, u"CH"_s},
     {"3000 Bern 14", u"3000"_s, u"Bern 14"_s, {}, u"CH"_s, u"CH"_s},
@@ -905,6 +906,17 @@ TEST_F(CountryDoors, AGivenCountryStaysAndAStoredPaymentIsJudgedByItsFormEverywh
         {"6900 Bregenz, QR bill", PaymentViewType::qr, {"", u"6900"_s, u"Bregenz"_s}, QString()},
         {"8001 Zürich, QR bill", PaymentViewType::qr, {"", u"8001"_s, u"Zürich"_s}, u"CH"_s},
         {"9490 Vaduz, QR bill", PaymentViewType::qr, {"", u"9490"_s, u"Vaduz"_s}, u"LI"_s},
+        // By any name the town goes by: without its canton, a locality's town, in another
+        // language, with its quarter.
+        {"8700 Küsnacht, QR bill", PaymentViewType::qr, {"", u"8700"_s, u"Küsnacht"_s}, u"CH"_s},
+        {"7270 Davos, QR bill", PaymentViewType::qr, {"", u"7270"_s, u"Davos"_s}, u"CH"_s},
+        {"3000 Berne, QR bill", PaymentViewType::qr, {"", u"3000"_s, u"Berne"_s}, u"CH"_s},
+        {"1200 Genf, QR bill", PaymentViewType::qr, {"", u"1200"_s, u"Genf"_s}, u"CH"_s},
+        {"8044 Zürich-Fluntern, QR bill",
+         PaymentViewType::qr,
+         {"", u"8044"_s, u"Zürich-Fluntern"_s},
+         u"CH"_s},
+        {"8001 Basel, QR bill", PaymentViewType::qr, {"", u"8001"_s, u"Basel"_s}, QString()},
         {"50667 Köln, national",
          PaymentViewType::national,
          {"", u"50667"_s, u"Köln"_s},
@@ -1074,8 +1086,78 @@ TEST_F(CountryDoors, ACorrectedPostalCodeKeepsItsTownAndItsCountryAsked)
          {Mark::orSwitzerland, Mark::none},
          u"CH"_s,
          u"<PstCd>6850</PstCd><TwnNm>Mendrisio</TwnNm><Ctry>CH</Ctry>"_s},
+        // A country the user wrote before the code stays given: a later code without it that
+        // the directory lists for Switzerland is asked, at every door.
+        {"Vienna's AT-1020 on a QR bill, corrected to 1030",
+         Door::qrBill,
+         {"", u"AT-1020"_s, u"Wien"_s, u"AT"_s},
+         {u"1030"_s, u"AT-1030"_s},
+         {},
+         {u"Wien"_s, u"Wien"_s},
+         {Mark::orSwitzerland, Mark::none},
+         u"AT"_s,
+         u"<PstCd>1030</PstCd><TwnNm>Wien</TwnNm><Ctry>AT</Ctry>"_s},
+        {"Vienna's AT-1020 in the payment window, corrected to 1030",
+         Door::csvHomeLine,
+         {"", u"AT-1020"_s, u"Wien"_s, u"AT"_s},
+         {u"1030"_s, u"AT-1030"_s},
+         {},
+         {u"Wien"_s, u"Wien"_s},
+         {Mark::orSwitzerland, Mark::none},
+         u"AT"_s,
+         u"<PstCd>1030</PstCd><TwnNm>Wien</TwnNm><Ctry>AT</Ctry>"_s},
+        {"Vienna's AT-1020 in a QR template, corrected to 1030",
+         Door::qrTemplate,
+         {"", u"AT-1020"_s, u"Wien"_s, u"AT"_s},
+         {u"1030"_s, u"AT-1030"_s},
+         {},
+         {u"Wien"_s, u"Wien"_s},
+         {Mark::orSwitzerland, Mark::none},
+         u"AT"_s,
+         u"<PstCd>1030</PstCd><TwnNm>Wien</TwnNm><Ctry>AT</Ctry>"_s},
+        {"Vienna's AT-1020 in a national template, corrected to 1030",
+         Door::nationalTemplate,
+         {"", u"AT-1020"_s, u"Wien"_s, u"AT"_s},
+         {u"1030"_s, u"AT-1030"_s},
+         {},
+         {u"Wien"_s, u"Wien"_s},
+         {Mark::orSwitzerland, Mark::none},
+         u"AT"_s,
+         u"<PstCd>1030</PstCd><TwnNm>Wien</TwnNm><Ctry>AT</Ctry>"_s},
+        // A prefix that names no country gives way to the given country's code; a code the
+        // directory does not list names no second way.
+        {"Austria's old A- before Dornbirn's code on a QR bill",
+         Door::qrBill,
+         {"", u"6900"_s, u"Bregenz"_s, u"AT"_s},
+         {u"A-6850"_s, u"AT-6850"_s},
+         {},
+         {u"Bregenz"_s, u"Bregenz"_s},
+         {Mark::given, Mark::none},
+         u"AT"_s,
+         u"<PstCd>6850</PstCd><TwnNm>Bregenz</TwnNm><Ctry>AT</Ctry>"_s},
+        {"Germany's old D- in a national template",
+         Door::nationalTemplate,
+         {"", u"78462"_s, u"Konstanz"_s, u"DE"_s},
+         {u"D-78467"_s, u"DE-78467"_s},
+         {},
+         {u"Konstanz"_s, u"Konstanz"_s},
+         {Mark::given, Mark::none},
+         u"DE"_s,
+         u"<PstCd>78467</PstCd><TwnNm>Konstanz</TwnNm><Ctry>DE</Ctry>"_s},
+        {"an Oslo code the directory does not list, in the payment window",
+         Door::csvHomeLine,
+         {"", u"0150"_s, u"Oslo"_s, u"NO"_s},
+         {u"0151"_s, u"NO-0151"_s},
+         {},
+         {u"Oslo"_s, u"Oslo"_s},
+         {Mark::given, Mark::none},
+         u"NO"_s,
+         u"<PstCd>0151</PstCd><TwnNm>Oslo</TwnNm><Ctry>NO</Ctry>"_s},
     };
-    const auto expectedMark = [](Mark mark, const QString &given, const QString &code) {
+    // The mark's example writes the given country before the code's own part, in place of a
+    // prefix that names no country.
+    const auto expectedMark = [](Mark mark, const QString &given, const QString &typed) {
+        const QString code = typed.section(u'-', -1);
         switch (mark) {
         case Mark::none:
             return QString();

@@ -218,7 +218,13 @@ TEST(AddressViewModel, KeepsAGivenCountryUntilANewPostalCodeContradictsIt)
         {u"9490"_s, u"Vaduz"_s, u"LI"_s, u"9494"_s, u"Schaan"_s, u"LI"_s, std::nullopt},
         {u"9490"_s, u"Vaduz"_s, u"CH"_s, u"9494"_s, u"Schaan"_s, std::nullopt, u"CH"_s},
         {u"8001"_s, u"Zürich"_s, u"CH"_s, u"9490"_s, u"Vaduz"_s, u"LI"_s, std::nullopt},
-        {u"DE-50667"_s, u"Köln"_s, u"DE"_s, u"50667"_s, u"Köln"_s, std::nullopt, std::nullopt},
+        // A country written before a code that shows another or none is the user's own; one
+        // its code showed anyway follows the new code.
+        {u"DE-50667"_s, u"Köln"_s, u"DE"_s, u"50667"_s, u"Köln"_s, std::nullopt, u"DE"_s},
+        {u"AT-1020"_s, u"Wien"_s, u"AT"_s, u"1030"_s, u"Wien"_s, std::nullopt, u"AT"_s},
+        {u"AT-1020"_s, u"Wien"_s, u"AT"_s, u"AT-1030"_s, u"Wien"_s, u"AT"_s, std::nullopt},
+        {u"FL-9490"_s, u"Vaduz"_s, u"LI"_s, u"8001"_s, u"Zürich"_s, u"CH"_s, std::nullopt},
+        {u"CH-8001"_s, u"Zürich"_s, u"CH"_s, u"8400"_s, u"Winterthur"_s, u"CH"_s, std::nullopt},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(
