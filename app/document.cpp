@@ -503,13 +503,14 @@ void Document::pauseWriting(platform::PersistentStore::Writability why)
     // Read-only first: the windows look at the store as they take the reason.
     m_store->setWritingPaused(true);
     setUnwritable(unwritable);
-    // The file may be writable again soon (its mode set back, its disk mounted for writing): the
-    // changes are written then. The document stays read-only: its windows turned so, and may
-    // have taken nothing in since.
+    // The file may be writable again soon (its folder's mode set back, its disk mounted for
+    // writing): the changes are written then. The document stays read-only: its windows turned so,
+    // and may have taken nothing in since.
     m_writingQuestions = std::make_unique<QTimer>();
     m_writingQuestions->setInterval(holderQuestionInterval);
     connect(m_writingQuestions.get(), &QTimer::timeout, this, [this] {
-        if (platform::PersistentStore::writability(m_store->path()) ==
+        if (platform::PersistentStore::writability(m_store->path(),
+                                                   platform::PersistentStore::Opened::forWriting) ==
             platform::PersistentStore::Writability::writable)
             saveChanges();
     });
@@ -530,7 +531,8 @@ platform::Result<void> Document::write(const QString &path)
     // A file or folder that can no longer be written is told before anything is written: the
     // changes stay in the windows, read-only, until it can be written again.
     if (!m_store->isReadOnly() || m_writingPaused) {
-        const auto writability = platform::PersistentStore::writability(m_store->path());
+        const auto writability = platform::PersistentStore::writability(
+            m_store->path(), platform::PersistentStore::Opened::forWriting);
         if (writability != platform::PersistentStore::Writability::writable) {
             pauseWriting(writability);
             return Unexpected(notWritableError(m_store->path()));

@@ -476,13 +476,14 @@ QString PersistentStore::overclaimingCompanion(const QString &path)
     return {};
 }
 
-PersistentStore::Writability PersistentStore::writability(const QString &path)
+PersistentStore::Writability PersistentStore::writability(const QString &path, Opened opened)
 {
     const QString real = realPath(path);
     // As this process may write: its effective user and groups, the file system mounted
-    // read-only or not.
+    // read-only or not. A file open for writing is written through its open description whatever
+    // its mode says now; only its file system mounted read-only since stops that.
     if (::faccessat(AT_FDCWD, QFile::encodeName(real).constData(), W_OK, AT_EACCESS) != 0 &&
-        errno != ENOENT)
+        errno != ENOENT && (opened == Opened::no || errno == EROFS))
         return Writability::fileNotWritable;
     // A save makes its journal beside the file and removes it again.
     const QString folder = QFileInfo(real).absolutePath();

@@ -111,9 +111,13 @@ public:
     /// follow; empty when there is none.
     static QString overclaimingCompanion(const QString &path);
     enum class Writability { writable, fileNotWritable, folderNotWritable };
+    /// Whether the file is open for writing already (by a store of this process).
+    enum class Opened { no, forWriting };
     /// Whether this process may write the file (once it is there) and, for the journal a save
-    /// makes beside it, its folder.
-    static Writability writability(const QString &path);
+    /// makes beside it, its folder. A file open for writing already is written through its open
+    /// description, whatever its mode says now: then only a file system mounted read-only since
+    /// keeps it from being written.
+    static Writability writability(const QString &path, Opened opened = Opened::no);
     /// The file \a path names, with every link resolved; for a file not made yet, its name in
     /// its folder's real place.
     static QString realPath(const QString &path);

@@ -405,7 +405,7 @@ private:
 };
 
 /// A document with a complete debit account and one payment, in a folder of its own that anyone
-/// may enter and read.
+/// may write into, as its owner would.
 class UnwritableDocument : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { registerDocumentScenes(); }
@@ -414,9 +414,10 @@ protected:
     {
         ASSERT_TRUE(top.isValid());
         ASSERT_TRUE(QDir().mkpath(place));
-        // The user the test may become writes the program's settings beside the folder.
+        // The user the test may become may write where the document's owner may: the folder,
+        // the document, and the program's settings beside them.
         ASSERT_EQ(::chmod(QFile::encodeName(top.path()).constData(), 0777), 0);
-        ASSERT_EQ(::chmod(QFile::encodeName(place).constData(), 0755), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(place).constData(), 0777), 0);
         {
             Document writer;
             ASSERT_TRUE(writer.configurePersistentStore(file));
@@ -449,7 +450,7 @@ protected:
     {
         controller.reset();
         // What the test took away, for the folder's removal.
-        ::chmod(QFile::encodeName(place).constData(), 0755);
+        ::chmod(QFile::encodeName(place).constData(), 0777);
     }
 
     Document *open()
@@ -468,7 +469,7 @@ protected:
     }
     void unprotect() const
     {
-        ASSERT_EQ(::chmod(QFile::encodeName(place).constData(), 0755), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(place).constData(), 0777), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0666), 0);
     }
 
@@ -549,10 +550,11 @@ TEST_F(UnwritableDocument, OpensReadOnlySayingWhy)
     }
 }
 
-// A document that can no longer be written when its changes are to be saved (its file or folder
-// made read-only since it opened) turns read-only with the reason in its windows, and keeps the
-// changes instead of closing without them: once it can be written again, they are saved, and the
-// windows say so and that it opens for changes when opened again.
+// A document that can no longer be written when its changes are to be saved (its folder, where
+// the save's journal goes, made read-only since it opened) turns read-only with the reason in its
+// windows, and keeps the changes instead of closing without them: once it can be written again,
+// they are saved, and the windows say so and that it opens for changes when opened again. A file
+// whose own mode changed since it opened is written through its open description as before.
 TEST_F(UnwritableDocument, ThatBecomesSoKeepsItsChangesUntilItCanBeWritten)
 {
     for (const bool folder : {false, true}) {
@@ -572,28 +574,39 @@ TEST_F(UnwritableDocument, ThatBecomesSoKeepsItsChangesUntilItCanBeWritten)
 
         ASSERT_NO_FATAL_FAILURE(protect(folder));
         const QByteArray before = test::fileBytes(file);
+        bool saved = false;
         {
             const AsOrdinaryUser ordinary;
-            EXPECT_FALSE(document->saveChanges());
+            saved = document->saveChanges();
         }
         ASSERT_FALSE(document->isClosed()) << documentAlerts.join(u'\n').toStdString();
-        EXPECT_TRUE(document->isReadOnly());
-        EXPECT_TRUE(document->isWritingPaused());
-        EXPECT_EQ(document->readOnlyReason(), reason(folder));
-        EXPECT_EQ(documentAlerts, QStringList{LocalizedStrings::formatValue(
-                                      u"errors.document_read_only.title"_s, u"Konto.tarnwick2"_s)});
-        expectReadOnlyWindow(*main, reason(folder));
-        EXPECT_TRUE(document->managedObjectContext()->hasChanges());
-        EXPECT_EQ(test::fileBytes(file), before);
+        if (!folder) {
+            EXPECT_TRUE(saved);
+            EXPECT_FALSE(document->isReadOnly());
+            EXPECT_TRUE(documentAlerts.isEmpty());
+            EXPECT_TRUE(main->readOnlyNotice()->isHidden());
+            ASSERT_NO_FATAL_FAILURE(unprotect());
+        } else {
+            EXPECT_FALSE(saved);
+            EXPECT_TRUE(document->isReadOnly());
+            EXPECT_TRUE(document->isWritingPaused());
+            EXPECT_EQ(document->readOnlyReason(), reason(folder));
+            EXPECT_EQ(documentAlerts,
+                      QStringList{LocalizedStrings::formatValue(
+                          u"errors.document_read_only.title"_s, u"Konto.tarnwick2"_s)});
+            expectReadOnlyWindow(*main, reason(folder));
+            EXPECT_TRUE(document->managedObjectContext()->hasChanges());
+            EXPECT_EQ(test::fileBytes(file), before);
 
-        ASSERT_NO_FATAL_FAILURE(unprotect());
-        EXPECT_TRUE(document->saveChanges());
-        EXPECT_FALSE(document->managedObjectContext()->hasChanges());
-        const QString saved =
-            LocalizedStrings::lookup(u"document.read_only.reason.writable_again"_s);
-        EXPECT_EQ(document->readOnlyReason(), saved);
-        expectReadOnlyWindow(*main, saved);
-        EXPECT_EQ(documentAlerts.size(), 1);
+            ASSERT_NO_FATAL_FAILURE(unprotect());
+            EXPECT_TRUE(document->saveChanges());
+            EXPECT_FALSE(document->managedObjectContext()->hasChanges());
+            const QString written =
+                LocalizedStrings::lookup(u"document.read_only.reason.writable_again"_s);
+            EXPECT_EQ(document->readOnlyReason(), written);
+            expectReadOnlyWindow(*main, written);
+            EXPECT_EQ(documentAlerts.size(), 1);
+        }
         document->closeDB();
         ASSERT_TRUE(document->isClosed());
 
