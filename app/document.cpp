@@ -58,6 +58,18 @@ AlertDescription informational(const QString &title, const QString &text,
 void hideExtension(const QString &)
 {}
 
+// What a write that was not tried gives its caller: the file or its folder may not be written.
+platform::Error notWritableError(const QString &path)
+{
+    return {u"NSCocoaErrorDomain"_s, 513, {{u"description"_s, QDir::toNativeSeparators(path)}}};
+}
+
+QString newDocumentItem()
+{
+    return LocalizedStrings::lookup(u"general.menu.file"_s) + u" ▸ "_s +
+           LocalizedStrings::lookup(u"general.menu.file.newDB"_s);
+}
+
 QString describeRepairFailure(platform::StoreRepair::Error error)
 {
     switch (error) {
@@ -201,12 +213,30 @@ platform::Error Document::openError(const QString &path, const platform::StoreEr
                 {name, foreignSchemaKind(failure.detail), Document::corruptName(name)}));
     } else if (failure.code == platform::StoreError::Code::OpenFailed &&
                failure.sqliteCode == corruptDatabaseCode) {
-        say(LocalizedStrings::lookup(u"errors.document.damaged.title"_s),
-            LocalizedStrings::format(u"errors.document.damaged"_s,
-                                     {name, Document::corruptName(name)}));
+        // A journal that claims more than it holds was never played back: the document is
+        // repaired as it lies, and the user learns which file was the cause.
+        if (const QString journal = platform::PersistentStore::overclaimingCompanion(path);
+            !journal.isEmpty())
+            say(LocalizedStrings::lookup(u"errors.document.damaged.title"_s),
+                LocalizedStrings::format(
+                    u"errors.document.damaged_journal"_s,
+                    {name, QFileInfo(journal).fileName(), Document::corruptName(name)}));
+        else
+            say(LocalizedStrings::lookup(u"errors.document.damaged.title"_s),
+                LocalizedStrings::format(u"errors.document.damaged"_s,
+                                         {name, Document::corruptName(name)}));
     } else if (QFileInfo(path).isDir()) {
         say(LocalizedStrings::formatValue(u"errors.document.folder.title"_s, name),
             LocalizedStrings::lookup(u"errors.document.folder"_s));
+    } else if (!QFileInfo::exists(path)) {
+        say(LocalizedStrings::formatValue(u"errors.document.open_failed.title"_s, name),
+            LocalizedStrings::format(u"command_line.no_document"_s, {name, newDocumentItem()}));
+    } else if (const QString shared = platform::PersistentStore::sharedCompanion(path);
+               failure.code == platform::StoreError::Code::OpenFailed &&
+               failure.sqliteCode == cannotOpenCode && !shared.isEmpty()) {
+        say(LocalizedStrings::formatValue(u"errors.document.open_failed.title"_s, name),
+            LocalizedStrings::format(u"errors.document.shared_companion"_s,
+                                     {QFileInfo(shared).fileName(), QFileInfo(shared).fileName()}));
     } else if (failure.code == platform::StoreError::Code::OpenFailed &&
                failure.sqliteCode == cannotOpenCode &&
                !platform::PersistentStore::hasOnlyRegularFiles(path)) {
@@ -220,7 +250,9 @@ platform::Error Document::openError(const QString &path, const platform::StoreEr
     } else if (failure.code == platform::StoreError::Code::OpenFailed &&
                failure.sqliteCode == notADatabaseCode) {
         say(LocalizedStrings::formatValue(u"errors.document.not_a_document.title"_s, name),
-            LocalizedStrings::lookup(u"errors.document.not_a_document"_s));
+            QFileInfo(path).size() == 0
+                ? LocalizedStrings::formatValue(u"errors.document.empty"_s, newDocumentItem())
+                : LocalizedStrings::lookup(u"errors.document.not_a_document"_s));
     } else if (failure.code == platform::StoreError::Code::IncompatibleModel) {
         if (isNewerDocument(path))
             say(LocalizedStrings::formatValue(u"errors.document.newer_version.title"_s, name),
@@ -236,6 +268,19 @@ platform::Error Document::openError(const QString &path, const platform::StoreEr
 }
 
 namespace {
+
+// A document is made with File ▸ New Document…, never in an empty file a path names, through a
+// link or not, nor at the end of a link that names no file: the link may lead anywhere outside
+// the document's folder.
+std::optional<platform::StoreError> noDocumentAt(const QString &path)
+{
+    const QFileInfo file(path);
+    if (file.isSymLink() && !file.exists())
+        return platform::StoreError{platform::StoreError::Code::OpenFailed, cannotOpenCode, path};
+    if (file.isFile() && file.size() == 0)
+        return platform::StoreError{platform::StoreError::Code::OpenFailed, notADatabaseCode, path};
+    return std::nullopt;
+}
 
 platform::Result<std::shared_ptr<platform::PersistentStore>> openCheckedStore(
     const QString &path, platform::StoreOpenInterruption *interruption,
@@ -310,6 +355,7 @@ Document::~Document()
     m_windowControllers.clear();
     for (const QPointer<DocumentWindowController> &window : windows)
         delete window.data();
+    m_writingQuestions.reset();
     m_paymentsObserver.reset();
     // The observer hooks into the context, so it goes first.
     m_contextObserver.reset();
@@ -349,6 +395,13 @@ platform::Result<std::shared_ptr<platform::PersistentStore>>
 Document::openPersistentStore(const QString &path, platform::StoreOpenInterruption *interruption,
                               platform::PersistentStore::Access access)
 {
+    if (const std::optional<platform::StoreError> refused = noDocumentAt(path))
+        return Unexpected(openError(path, *refused));
+    // What the user may not write opens as a document held elsewhere does: its windows say why,
+    // and nothing typed there waits for a save that would fail.
+    if (platform::PersistentStore::writability(path) !=
+        platform::PersistentStore::Writability::writable)
+        access = platform::PersistentStore::Access::ReadOnly;
     if (access == platform::PersistentStore::Access::ReadWrite) {
         if (auto migrated = migrateToCurrentModel(path); !migrated)
             return Unexpected(migrated.error());
@@ -377,9 +430,23 @@ void Document::watchHolder()
 {
     m_holderQuestions.reset();
     m_holderProbe.reset();
+    m_writingQuestions.reset();
     setHeldElsewhere(true);
+    m_writingPaused = false;
+    m_unwritable = Unwritable::no;
     if (!m_store || !m_store->isReadOnly())
         return;
+    // Opened read-only because the user may not write it: that stays so while it is open.
+    switch (platform::PersistentStore::writability(m_store->path())) {
+    case platform::PersistentStore::Writability::writable:
+        break;
+    case platform::PersistentStore::Writability::fileNotWritable:
+        m_unwritable = Unwritable::file;
+        return;
+    case platform::PersistentStore::Writability::folderNotWritable:
+        m_unwritable = Unwritable::folder;
+        return;
+    }
     // Opened read-only because another program had it open for changes: once that program has
     // let it go, the windows say so and how to change the document. The document stays
     // read-only: what its windows show was read beside the other program's changes.
@@ -398,10 +465,79 @@ QString Document::filePath() const
     return m_store ? m_store->path() : QString();
 }
 
+QString Document::readOnlyReason() const
+{
+    switch (m_unwritable) {
+    case Unwritable::no:
+        break;
+    case Unwritable::file:
+        return LocalizedStrings::lookup(u"document.read_only.reason.file_not_writable"_s);
+    case Unwritable::folder:
+        return LocalizedStrings::lookup(u"document.read_only.reason.folder_not_writable"_s);
+    case Unwritable::noLonger:
+        return LocalizedStrings::lookup(u"document.read_only.reason.writable_again"_s);
+    }
+    return WindowDocument::readOnlyReason();
+}
+
+bool Document::isWritingPaused() const
+{
+    return m_writingPaused;
+}
+
+void Document::setUnwritable(Unwritable why)
+{
+    if (std::exchange(m_unwritable, why) != why)
+        Q_EMIT readOnlyReasonChanged();
+}
+
+void Document::pauseWriting(platform::PersistentStore::Writability why)
+{
+    const Unwritable unwritable = why == platform::PersistentStore::Writability::folderNotWritable
+                                      ? Unwritable::folder
+                                      : Unwritable::file;
+    if (std::exchange(m_writingPaused, true)) {
+        setUnwritable(unwritable);
+        return;
+    }
+    // Read-only first: the windows look at the store as they take the reason.
+    m_store->setWritingPaused(true);
+    setUnwritable(unwritable);
+    // The file may be writable again soon (its folder's mode set back, its disk mounted for
+    // writing): the changes are written then. The document stays read-only: its windows turned so,
+    // and may have taken nothing in since.
+    m_writingQuestions = std::make_unique<QTimer>();
+    m_writingQuestions->setInterval(holderQuestionInterval);
+    connect(m_writingQuestions.get(), &QTimer::timeout, this, [this] {
+        if (platform::PersistentStore::writability(m_store->path(),
+                                                   platform::PersistentStore::Opened::forWriting) ==
+            platform::PersistentStore::Writability::writable)
+            saveChanges();
+    });
+    m_writingQuestions->start();
+    if (!m_services->runAlert)
+        return;
+    m_services->runAlert({LocalizedStrings::formatValue(u"errors.document_read_only.title"_s,
+                                                        QFileInfo(m_store->path()).fileName()),
+                          LocalizedStrings::lookup(u"errors.document_not_writable.description"_s),
+                          AlertDescription::Style::warning,
+                          {LocalizedStrings::lookup(u"general.button.ok"_s)}});
+}
+
 platform::Result<void> Document::write(const QString &path)
 {
     if (!m_context)
         return Unexpected(toError(Error::contextNotExist));
+    // A file or folder that can no longer be written is told before anything is written: the
+    // changes stay in the windows, read-only, until it can be written again.
+    if (!m_store->isReadOnly() || m_writingPaused) {
+        const auto writability = platform::PersistentStore::writability(
+            m_store->path(), platform::PersistentStore::Opened::forWriting);
+        if (writability != platform::PersistentStore::Writability::writable) {
+            pauseWriting(writability);
+            return Unexpected(notWritableError(m_store->path()));
+        }
+    }
     platform::Expected<void, platform::StoreError> written = m_context->save();
     if (written && QFileInfo(path).absoluteFilePath() != m_store->path())
         written = m_store->backup(path);
@@ -409,6 +545,10 @@ platform::Result<void> Document::write(const QString &path)
         const platform::Error error = MigrationManager::toError(written.error());
         handleWriteFailure(path, error);
         return Unexpected(error);
+    }
+    if (m_writingPaused && m_writingQuestions) {
+        m_writingQuestions.release()->deleteLater();
+        setUnwritable(Unwritable::noLonger);
     }
     hideExtension(path);
     return {};
@@ -419,7 +559,7 @@ void Document::handleWriteFailure(const QString &path, const platform::Error &er
     m_writeFailed = true;
     // Opened read-only beside the program that writes into it: the change stays unsaved, and
     // the user learns why before the document goes.
-    if (m_store && m_store->isReadOnly()) {
+    if (m_store && m_store->isReadOnly() && !m_writingPaused) {
         const QString name = QFileInfo(m_store->path()).fileName();
         m_services->runAlert(
             {LocalizedStrings::formatValue(u"errors.document_read_only.title"_s, name),
@@ -486,6 +626,7 @@ void Document::close()
         Q_EMIT aboutToClose();
     // Nothing of a closed document can be undone.
     m_undoManager->removeAllActions();
+    m_writingQuestions.reset();
     m_paymentsObserver.reset();
     m_contextObserver.reset();
     m_context.reset();

@@ -135,8 +135,16 @@ public:
     /// failed write has closed the document and told the user).
     bool saveChanges() override;
     /// Writes pending changes into the document's own file before it closes; false when that
-    /// failed (the failed write has closed the document and told the user).
-    bool canCloseDocument() { return saveChanges(); }
+    /// failed (the failed write has closed the document and told the user). One whose file can
+    /// no longer be written closes without them, as the user was told when it turned read-only.
+    bool canCloseDocument() { return saveChanges() || isWritingPaused(); }
+    /// Whether the document, opened for changes, turned read-only: its file or folder could no
+    /// longer be written when it was to be saved. Its changes wait in its windows and are
+    /// written once the file can be written again; it stays read-only until it is opened again.
+    bool isWritingPaused() const;
+    /// Why the document is open read-only: another program has it open for changes (or had), or
+    /// the user may not write its file or its folder.
+    QString readOnlyReason() const override;
 
     // The windows (documentwindows.cpp).
     void setWindowServices(WindowServices services);
@@ -239,6 +247,11 @@ private:
     /// Asks from time to time, while the document is open read-only, whether the program that
     /// holds it still does.
     void watchHolder();
+    /// Why the user may not write the document, when that is why it is read-only.
+    enum class Unwritable { no, file, folder, noLonger };
+    void setUnwritable(Unwritable why);
+    /// Turns the document read-only, its changes kept, and tells the user once.
+    void pauseWriting(platform::PersistentStore::Writability why);
 
     using WindowMatch = std::function<bool(DocumentWindowController &window)>;
     /// Shows the first window that matches, else the one \a make gives.
@@ -260,6 +273,11 @@ private:
     std::unique_ptr<QObject> m_paymentsObserver;
     std::unique_ptr<platform::DocumentLockProbe> m_holderProbe;
     std::unique_ptr<QTimer> m_holderQuestions;
+    Unwritable m_unwritable = Unwritable::no;
+    bool m_writingPaused = false;
+    /// Asks from time to time, while the changes of a document turned read-only wait, whether
+    /// its file can be written again.
+    std::unique_ptr<QTimer> m_writingQuestions;
     bool m_isValidAccount = false;
     /// The windows were to show while one was still reading what it shows.
     bool m_showWhenLoaded = false;

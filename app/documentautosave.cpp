@@ -44,7 +44,9 @@ void DocumentAutosave::saveNow()
     if (!self)
         return;
     m_writing = false;
-    if (!written) {
+    // A document whose file could not be written for now keeps its changes, open, and is
+    // written again later; every other failed write has closed it.
+    if (!written && !m_document.isWritingPaused()) {
         m_failed = true;
         m_timer.stop();
     }

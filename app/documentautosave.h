@@ -13,6 +13,7 @@ class Document;
 /// Writes a document's changes into its own file without the user asking: once its context has
 /// been left alone for a moment, and at once when the document closes. A write that fails has
 /// been handled by the document (the user told, the document closed); it is not tried again.
+/// Only a write the document held back, its file not writable for now, is tried again.
 class DocumentAutosave final : public QObject {
 public:
     /// How long the context must stay unchanged before its changes are written.

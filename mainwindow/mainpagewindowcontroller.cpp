@@ -281,6 +281,8 @@ bool MainPageWindowController::isReadOnly() const
 
 void MainPageWindowController::documentReadOnlyReasonChanged()
 {
+    // The document may also have turned read-only since, or back.
+    m_readOnlyNotice->setVisible(isReadOnly());
     m_readOnlyNotice->setText(readOnlyReason(this));
     updateToolbar();
 }

@@ -61,11 +61,21 @@ void DocumentWindowController::setDocument(WindowDocument *document)
     m_document = document;
     if (!document)
         return;
-    setWindowTitle(documentWindowTitle(m_titlePrefix, *document));
+    m_documentTitle = documentWindowTitle(m_titlePrefix, *document);
+    setWindowTitle(m_documentTitle);
     // A document that closes (also after a failed write) takes its windows with it.
     connect(document, &WindowDocument::closed, this, &QWidget::close);
-    connect(document, &WindowDocument::readOnlyReasonChanged, this,
-            &DocumentWindowController::documentReadOnlyReasonChanged);
+    connect(document, &WindowDocument::readOnlyReasonChanged, this, [this] {
+        // A document may turn read-only while open, and back (its file not writable for a
+        // while): the title follows, where the window has not named itself otherwise.
+        if (m_document && windowTitle() == m_documentTitle) {
+            m_documentTitle = documentWindowTitle(m_titlePrefix, *m_document);
+            setWindowTitle(m_documentTitle);
+        }
+        documentReadOnlyReasonChanged();
+    });
+    // What the window showed of a reason before it knew its document.
+    documentReadOnlyReasonChanged();
 }
 
 void DocumentWindowController::setContentViewController(QWidget *content,

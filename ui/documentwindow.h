@@ -70,6 +70,8 @@ protected:
 private:
     QPointer<WindowDocument> m_document;
     QString m_titlePrefix;
+    /// The title the window took from its document, while it keeps it.
+    QString m_documentTitle;
     QString m_frameAutosaveName;
     QVBoxLayout *m_layout = nullptr;
     QScrollArea *m_scrollArea = nullptr;

@@ -32,8 +32,8 @@ public:
     bool isReadOnly() const;
     /// Why the document is open read-only, true as things stand: another program has it open for
     /// changes, or that program has closed it since and the document opens for changes here once
-    /// it is closed and opened again.
-    QString readOnlyReason() const;
+    /// it is closed and opened again. A document may know other reasons.
+    virtual QString readOnlyReason() const;
     /// Writes pending changes into the document's file now; true when they are written or there
     /// were none. A failed write has told the user.
     virtual bool saveChanges() = 0;

@@ -1,5 +1,6 @@
 #include "persistentstore.h"
 
+#include "confinedfilesystem.h"
 #include "documentlock.h"
 #include "sqliteconnection.h"
 #include "storeexamination.h"
@@ -13,7 +14,9 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -397,25 +400,101 @@ QString PersistentStore::realPath(const QString &path)
     return info.absoluteFilePath();
 }
 
-bool PersistentStore::hasOnlyRegularFiles(const QString &path)
+namespace {
+
+// Whether SQLite opens the log's index beside the file \a real: it does with a log there, or
+// with a file whose header asks for write-ahead logging, and writes into the index at once.
+bool usesLogIndex(const QString &real)
 {
-    // The companions SQLite opens are those beside the file a link names, not beside the link.
-    const QStringList all = files(realPath(path));
+    if (QFileInfo(real + u"-wal"_s).size() > 0)
+        return true;
+    QFile file(real);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return false;
+    const QByteArray header = file.read(20);
+    return header.size() == 20 && (header.at(18) == 2 || header.at(19) == 2);
+}
+
+enum class Companions { own, irregular, shared };
+
+// What lies beside the file a link names: SQLite opens the companions there. Neither the file nor
+// its companions are followed: the path is the file's own, and the companions are SQLite's own
+// and never links. A companion with another name besides may be any file of the user's, which
+// SQLite would write into; only the log's index of a file that uses none may be left so, as
+// SQLite never opens it.
+Companions companionsOf(const QString &path, QString *shared = nullptr)
+{
+    const QString real = PersistentStore::realPath(path);
+    const QStringList all = PersistentStore::files(real);
     for (qsizetype index = 0; index < all.size(); ++index) {
         struct stat status {};
-        const QByteArray name = QFile::encodeName(all.at(index));
-        // Neither the file nor its companions are followed: the path is the file's own, and the
-        // companions are SQLite's own and never links.
-        const int found = ::lstat(name.constData(), &status);
-        if (found != 0) {
+        if (::lstat(QFile::encodeName(all.at(index)).constData(), &status) != 0) {
             if (errno == ENOENT)
                 continue;
-            return false;
+            return Companions::irregular;
         }
         if (!S_ISREG(status.st_mode))
-            return false;
+            return Companions::irregular;
+        const bool logIndex = all.at(index).endsWith(u"-shm"_s);
+        if (index > 0 && status.st_nlink > 1 && (!logIndex || usesLogIndex(real))) {
+            if (shared)
+                *shared = all.at(index);
+            return Companions::shared;
+        }
     }
-    return true;
+    return Companions::own;
+}
+
+} // namespace
+
+bool PersistentStore::hasOnlyRegularFiles(const QString &path)
+{
+    return companionsOf(path) == Companions::own;
+}
+
+QString PersistentStore::sharedCompanion(const QString &path)
+{
+    QString shared;
+    companionsOf(path, &shared);
+    return shared;
+}
+
+QString PersistentStore::overclaimingCompanion(const QString &path)
+{
+    const QString real = realPath(path);
+    const QByteArray database = QFile::encodeName(real);
+    using sqlite::confinedfilesystem::Companion;
+    for (const auto &[suffix, kind] :
+         {std::pair{u"-journal"_s, Companion::journal}, std::pair{u"-wal"_s, Companion::log}}) {
+        const QString companion = real + suffix;
+        struct stat status {};
+        if (::lstat(QFile::encodeName(companion).constData(), &status) == 0 &&
+            S_ISREG(status.st_mode) &&
+            !sqlite::confinedfilesystem::claimsFit(database, QFile::encodeName(companion), kind))
+            return companion;
+    }
+    return {};
+}
+
+PersistentStore::Writability PersistentStore::writability(const QString &path, Opened opened)
+{
+    const QString real = realPath(path);
+    // As this process may write: its effective user and groups, the file system mounted
+    // read-only or not. A file open for writing is written through its open description whatever
+    // its mode says now; only its file system mounted read-only since stops that.
+    if (::faccessat(AT_FDCWD, QFile::encodeName(real).constData(), W_OK, AT_EACCESS) != 0 &&
+        errno != ENOENT && (opened == Opened::no || errno == EROFS))
+        return Writability::fileNotWritable;
+    // A save makes its journal beside the file and removes it again.
+    const QString folder = QFileInfo(real).absolutePath();
+    if (::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) != 0)
+        return Writability::folderNotWritable;
+    return Writability::writable;
+}
+
+void PersistentStore::setWritingPaused(bool paused)
+{
+    m_writingPaused = paused;
 }
 
 Expected<void, StoreError> PersistentStore::removeFiles(const QString &path)

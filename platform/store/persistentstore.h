@@ -97,10 +97,27 @@ public:
     /// The store file and its journal companions ("-wal", "-shm", "-journal").
     static QStringList files(const QString &path);
     /// Whether the file is missing or a regular one (through a link too), and each journal
-    /// companion beside the file a link names missing or a regular file of its own (no link, no
-    /// FIFO, no device): SQLite opens the companions beside the real file, and a FIFO there
-    /// would block it for good. Nothing is opened to tell.
+    /// companion beside the file a link names missing or a regular file of its own: no link, no
+    /// FIFO, no device, and no other name besides (a hard link to any file of the user's, which
+    /// SQLite would write into; a log's index only where SQLite would open it). SQLite opens the
+    /// companions beside the real file, and a FIFO there would block it for good. Nothing is
+    /// opened to tell but the file's header.
     static bool hasOnlyRegularFiles(const QString &path);
+    /// The companion beside the file that has another name besides and that SQLite would write
+    /// into; empty when there is none.
+    static QString sharedCompanion(const QString &path);
+    /// The hot journal or write-ahead log beside the file whose claims it and the file cannot
+    /// account for (`confinedfilesystem::claimsFit`), which SQLite is therefore never let
+    /// follow; empty when there is none.
+    static QString overclaimingCompanion(const QString &path);
+    enum class Writability { writable, fileNotWritable, folderNotWritable };
+    /// Whether the file is open for writing already (by a store of this process).
+    enum class Opened { no, forWriting };
+    /// Whether this process may write the file (once it is there) and, for the journal a save
+    /// makes beside it, its folder. A file open for writing already is written through its open
+    /// description, whatever its mode says now: then only a file system mounted read-only since
+    /// keeps it from being written.
+    static Writability writability(const QString &path, Opened opened = Opened::no);
     /// The file \a path names, with every link resolved; for a file not made yet, its name in
     /// its folder's real place.
     static QString realPath(const QString &path);
@@ -115,7 +132,12 @@ public:
     std::shared_ptr<const ManagedObjectModel> sharedModel() const { return m_model; }
     QString path() const { return m_path; }
     Kind kind() const { return m_kind; }
-    bool isReadOnly() const { return m_readOnly; }
+    /// Opened read-only, or opened for writing with its writing paused.
+    bool isReadOnly() const { return m_readOnly || m_writingPaused; }
+    /// Pauses or resumes writing into a store opened for writing, whose file or folder can no
+    /// longer be written, say: `isReadOnly()` tells the windows. The store keeps its lock and
+    /// its connections; it is its owner that writes nothing meanwhile.
+    void setWritingPaused(bool paused);
     /// Tells object ids of this store from those of others.
     quint64 serial() const { return m_serial; }
 
@@ -161,6 +183,7 @@ private:
     QString m_uri;
     Kind m_kind = Kind::Document;
     bool m_readOnly = false;
+    std::atomic<bool> m_writingPaused{false};
     quint64 m_serial = 0;
     /// Released after the connections below have closed.
     std::unique_ptr<DocumentLock> m_lock;

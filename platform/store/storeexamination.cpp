@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -638,9 +639,20 @@ Expected<Examination, StoreError> examine(const QString &path,
         return Examination{};
     const QString real = PersistentStore::realPath(path);
     std::vector<std::string> hidden;
-    for (const char *ending : {"-journal", "-wal"}) {
-        if (QFileInfo(real + QLatin1StringView(ending)).size() > largestFollowedCompanion)
-            hidden.emplace_back(ending);
+    using sqlite::confinedfilesystem::Companion;
+    for (const auto &[ending, kind] :
+         {std::pair{"-journal", Companion::journal}, std::pair{"-wal", Companion::log}}) {
+        const QString companion = real + QLatin1StringView(ending);
+        if (QFileInfo(companion).size() <= largestFollowedCompanion)
+            continue;
+        // One whose claims it cannot account for is damage, as SQLite opening it would find,
+        // however large it is: it is never followed, and the file never read as if it were not
+        // there.
+        if (!sqlite::confinedfilesystem::claimsFit(QFile::encodeName(real),
+                                                   QFile::encodeName(companion), kind))
+            return Unexpected(StoreError{StoreError::Code::OpenFailed, SQLITE_CORRUPT,
+                                         u"The journal claims more than it holds"_s});
+        hidden.emplace_back(ending);
     }
     if (hidden.empty())
         return examineWith(path, interruption, {});

@@ -575,12 +575,26 @@ Expected<void, StoreRepair::Error> copyDamaged(const QString &store, const QStri
             return Unexpected(StoreRepair::Error::fileOperationFailed);
         }
     }
+    // A journal or log whose claims neither it nor the file can account for was never followed:
+    // the file is read as it lies, without it (and a log's index with the log). Both stay beside
+    // the damaged file as they are.
+    bool leftOut[4] = {};
+    const QByteArray database = QFile::encodeName(store);
+    using sqlite::confinedfilesystem::Companion;
+    leftOut[1] =
+        sources[1].state == Found::regular &&
+        !sqlite::confinedfilesystem::claimsFit(
+            database, QFile::encodeName(store + repairJournalSuffixes.at(1)), Companion::journal);
+    leftOut[2] = leftOut[3] =
+        sources[2].state == Found::regular &&
+        !sqlite::confinedfilesystem::claimsFit(
+            database, QFile::encodeName(store + repairJournalSuffixes.at(2)), Companion::log);
     const std::optional<qint64> pages = pagesHold(sources[0]);
     qint64 lengths[4] = {};
     qint64 total = 0;
     for (qsizetype index = 0; index < repairJournalSuffixes.size(); ++index) {
         const RepairSource &source = sources[index];
-        if (source.state != Found::regular)
+        if (source.state != Found::regular || leftOut[index])
             continue;
         if (pages && isFarLarger(source.size, *pages))
             return Unexpected(StoreRepair::Error::fileTooLarge);
@@ -596,7 +610,7 @@ Expected<void, StoreRepair::Error> copyDamaged(const QString &store, const QStri
         return Unexpected(StoreRepair::Error::notEnoughSpace);
     for (qsizetype index = 0; index < repairJournalSuffixes.size(); ++index) {
         const RepairSource &source = sources[index];
-        if (source.state != Found::regular)
+        if (source.state != Found::regular || leftOut[index])
             continue;
         if (!copyRepairFile(source, lengths[index], copy + repairJournalSuffixes.at(index)))
             return Unexpected(StoreRepair::Error::fileOperationFailed);

@@ -65,6 +65,9 @@ public:
     /// where it may, its owner. Only regular files are read (the store and its journals, none a
     /// link), a text past its attribute's bound in the model is not copied, and every write is
     /// checked: the repair succeeds only with each row it read written, or counted as left out.
+    /// A journal or log whose claims it and the file cannot account for
+    /// (`confinedfilesystem::claimsFit`) is not read: the file is recovered as it lies, and the
+    /// journal stays beside the damaged file.
     /// It copies no more of the file than the pages its header counts (page count × page size)
     /// where that count can be true, and otherwise no more than the disk space the file takes;
     /// it refuses a file far larger than either, and writes nothing without room for its copies.

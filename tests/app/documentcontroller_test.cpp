@@ -359,6 +359,8 @@ TEST_F(Controller, AFailedConversionSaysWhyClosesItsWindowAndOpensNothing)
 
 TEST_F(Controller, OpeningAFileBeingConvertedWaitsForThatConversion)
 {
+    // A file to convert is there: an empty one would be no document.
+    test::writeSmallDocument(path(u"old.tarnwick"_s), documentModel());
     controller.reset();
     QSemaphore gate;
     std::atomic<int> conversions = 0;

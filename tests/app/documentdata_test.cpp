@@ -569,33 +569,394 @@ TEST_F(ForeignSQL, AJournalThatNamesASuperJournalIsRolledBackWithoutIt)
     }
 }
 
-// A journal whose header says the file was far larger than the journal and the file hold would
-// have SQLite grow the file to that size, sparse, as it rolls back: such a journal is refused as
-// damage, and neither it nor the file changes.
-TEST_F(ForeignSQL, AJournalClaimingMoreThanItAndTheFileHoldIsRefused)
+/// The first \a bytes of the file, however long it is.
+QByteArray headOf(const QString &path, qint64 bytes = 65536)
 {
-    const QString path = folder.filePath(u"Konto.tarnwick2"_s);
-    ASSERT_NO_FATAL_FAILURE(leaveKilledWhileSaving(folder.filePath(u"made.tarnwick2"_s), path));
-    const QString journal = path + u"-journal"_s;
-    {
-        QFile file(journal);
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        QByteArray pages;
-        appendBigEndian(pages, 250'000'000);
-        ASSERT_TRUE(file.seek(16));
-        ASSERT_EQ(file.write(pages), 4);
-    }
-    const QByteArray document = test::fileBytes(path);
-    const QByteArray journalBefore = test::fileBytes(journal);
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.read(bytes) : QByteArray();
+}
 
-    answer = 1; // no repair
-    asked.clear();
-    const auto refused = open(path);
-    EXPECT_EQ(refused.first, nullptr);
-    ASSERT_EQ(QFileInfo(path).size(), document.size());
-    EXPECT_EQ(test::fileBytes(path), document);
-    EXPECT_EQ(test::fileBytes(journal), journalBefore);
-    EXPECT_TRUE(controller->documents().isEmpty());
+/// Makes the file \a bytes long, the part past what it holds a hole: no disk space, zeros to read.
+void stretchTo(const QString &path, qint64 bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.resize(bytes)) << file.errorString().toStdString();
+}
+
+// A journal whose header says the file was far larger than the journal's records and the file
+// hold would have SQLite grow the file to that size, sparse, as it rolls back, a journal of holes
+// as well as one of the bytes it claims. Such a journal is refused as damage, naming it, and
+// neither it nor the file changes; the repair then reads the document as it lies, without the
+// journal, and keeps both beside it under the damaged file's name.
+TEST_F(ForeignSQL, AJournalClaimingMoreThanItsRecordsAndTheFileHoldIsRefusedAndRepairedWithoutIt)
+{
+    const struct {
+        const char *name;
+        qint64 journalBytes;
+    } cases[] = {
+        {"a journal of its records", 0},
+        {"a journal of holes of 1.1 TB", 1'100'000'000'000},
+    };
+    int index = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString place = folder.filePath(u"claims%1"_s.arg(index++));
+        ASSERT_TRUE(QDir().mkpath(place));
+        const QString path = QDir(place).filePath(u"Konto.tarnwick2"_s);
+        ASSERT_NO_FATAL_FAILURE(leaveKilledWhileSaving(path + u".made"_s, path));
+        QFile::remove(path + u".made"_s);
+        QFile::remove(path + u".made-journal"_s);
+        const QString journal = path + u"-journal"_s;
+        {
+            QFile file(journal);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            QByteArray pages;
+            appendBigEndian(pages, 250'000'000);
+            ASSERT_TRUE(file.seek(16));
+            ASSERT_EQ(file.write(pages), 4);
+        }
+        if (c.journalBytes > 0) {
+            ASSERT_NO_FATAL_FAILURE(stretchTo(journal, c.journalBytes));
+        }
+        const QByteArray document = test::fileBytes(path);
+        const qint64 journalSize = QFileInfo(journal).size();
+        const QByteArray journalHead = headOf(journal);
+
+        answer = 1; // no repair
+        asked.clear();
+        const auto refused = open(path);
+        EXPECT_EQ(refused.first, nullptr);
+        ASSERT_EQ(asked.size(), 1)
+            << (refused.second ? Document::describe(*refused.second).toStdString() : "");
+        EXPECT_EQ(asked.first().messageText,
+                  LocalizedStrings::lookup(u"errors.document.damaged.title"_s));
+        EXPECT_EQ(asked.first().informativeText,
+                  LocalizedStrings::format(u"errors.document.damaged_journal"_s,
+                                           {u"Konto.tarnwick2"_s, u"Konto.tarnwick2-journal"_s,
+                                            Document::corruptName(u"Konto.tarnwick2"_s)}));
+        ASSERT_EQ(QFileInfo(path).size(), document.size());
+        EXPECT_EQ(test::fileBytes(path), document);
+        EXPECT_EQ(QFileInfo(journal).size(), journalSize);
+        EXPECT_EQ(headOf(journal), journalHead);
+        EXPECT_TRUE(controller->documents().isEmpty());
+
+        answer = 0;
+        asked.clear();
+        const auto repaired = open(path);
+        ASSERT_NE(repaired.first, nullptr);
+        const auto payments =
+            repaired.first->managedObjectContext()->count(Payment::fetchRequest());
+        EXPECT_EQ(payments.value_or(-1), 1);
+        repaired.first->close();
+        const QString corrupt = QDir(place).filePath(Document::corruptName(u"Konto.tarnwick2"_s));
+        EXPECT_EQ(test::fileBytes(corrupt), document);
+        EXPECT_EQ(QFileInfo(corrupt + u"-journal"_s).size(), journalSize);
+        EXPECT_EQ(headOf(corrupt + u"-journal"_s), journalHead);
+        EXPECT_FALSE(QFileInfo::exists(journal));
+    }
+}
+
+/// A hot journal for the document at \a path, as SQLite writes one: a header naming \a pages as
+/// the file's size before the transaction, then a record of each page of \a recorded, all zeros,
+/// with its checksum.
+void writeJournal(const QString &path, quint32 pages, const QList<quint32> &recorded)
+{
+    constexpr quint32 pageSize = 4096;
+    constexpr quint32 checksumStart = 0x1234;
+    QByteArray journal = QByteArray::fromHex("d9d505f920a163d7");
+    appendBigEndian(journal, quint32(recorded.size()));
+    appendBigEndian(journal, checksumStart);
+    appendBigEndian(journal, pages);
+    appendBigEndian(journal, 512);
+    appendBigEndian(journal, pageSize);
+    journal.resize(512, '\0');
+    for (const quint32 page : recorded) {
+        appendBigEndian(journal, page);
+        journal.append(QByteArray(pageSize, '\0'));
+        // SQLite's checksum adds every 200th byte from the page's end: all zeros here.
+        appendBigEndian(journal, checksumStart);
+    }
+    QFile file(path + u"-journal"_s);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(journal), journal.size());
+}
+
+// A rollback may give the file back pages it had before, as long as the journal holds them: the
+// file then grows by those pages and no more. A header naming one page more than the records
+// hold is refused, and so is one whose records SQLite would not take (a wrong checksum).
+TEST_F(ForeignSQL, AJournalMayGrowTheFileByThePagesItsRecordsHold)
+{
+    const QString made = folder.filePath(u"made.tarnwick2"_s);
+    test::writeSmallDocument(made, documentModel());
+    const qint64 pages = QFileInfo(made).size() / 4096;
+    ASSERT_EQ(QFileInfo(made).size() % 4096, 0);
+    const struct {
+        const char *name;
+        quint32 claimed;
+        QList<quint32> recorded;
+        bool opens;
+    } cases[] = {
+        {"two pages past the file, both recorded",
+         quint32(pages + 2),
+         {quint32(pages + 1), quint32(pages + 2)},
+         true},
+        {"three pages past the file, two recorded",
+         quint32(pages + 3),
+         {quint32(pages + 1), quint32(pages + 2)},
+         false},
+        {"two pages past the file, recorded past them",
+         quint32(pages + 2),
+         {quint32(pages + 3), quint32(pages + 4)},
+         false},
+    };
+    int index = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder.filePath(u"grown%1.tarnwick2"_s.arg(index++));
+        ASSERT_TRUE(QFile::copy(made, path));
+        ASSERT_NO_FATAL_FAILURE(writeJournal(path, c.claimed, c.recorded));
+        answer = 1;
+        asked.clear();
+        const auto opened = open(path);
+        if (!c.opens) {
+            EXPECT_EQ(opened.first, nullptr);
+            EXPECT_EQ(QFileInfo(path).size(), pages * 4096);
+            continue;
+        }
+        ASSERT_NE(opened.first, nullptr);
+        EXPECT_TRUE(asked.isEmpty());
+        EXPECT_EQ(opened.first->managedObjectContext()->count(Payment::fetchRequest()).value_or(-1),
+                  1);
+        opened.first->close();
+        EXPECT_EQ(QFileInfo(path).size(), qint64(c.claimed) * 4096);
+    }
+}
+
+/// A write-ahead log as SQLite writes one, in checksums of little-endian words: its header, then
+/// a frame of each page of \a frames, all zeros, the last one ending a transaction that leaves the
+/// file \a pages long.
+QByteArray writeAheadLog(const QList<quint32> &frames, quint32 pages)
+{
+    constexpr quint32 pageSize = 4096;
+    quint32 sums[2] = {0, 0};
+    const auto add = [&sums](const QByteArray &bytes) {
+        const auto word = [&bytes](qsizetype at) {
+            return quint32(quint8(bytes.at(at))) | quint32(quint8(bytes.at(at + 1))) << 8 |
+                   quint32(quint8(bytes.at(at + 2))) << 16 |
+                   quint32(quint8(bytes.at(at + 3))) << 24;
+        };
+        for (qsizetype at = 0; at + 8 <= bytes.size(); at += 8) {
+            sums[0] += word(at) + sums[1];
+            sums[1] += word(at + 4) + sums[0];
+        }
+    };
+    QByteArray log;
+    appendBigEndian(log, 0x377f0682);
+    appendBigEndian(log, 3007000);
+    appendBigEndian(log, pageSize);
+    appendBigEndian(log, 0);
+    // Salts of zeros, which a frame of holes matches: only its page number of 0 ends the log.
+    const QByteArray salts(8, '\0');
+    log += salts;
+    add(log);
+    appendBigEndian(log, sums[0]);
+    appendBigEndian(log, sums[1]);
+    const QByteArray page(pageSize, '\0');
+    for (qsizetype index = 0; index < frames.size(); ++index) {
+        QByteArray frame;
+        appendBigEndian(frame, frames.at(index));
+        appendBigEndian(frame, index + 1 == frames.size() ? pages : 0);
+        add(frame);
+        add(page);
+        frame += salts;
+        appendBigEndian(frame, sums[0]);
+        appendBigEndian(frame, sums[1]);
+        log += frame + page;
+    }
+    return log;
+}
+
+// A log's claims are read frame by frame as SQLite reads them, to the first frame it would not
+// take: a log of holes, however long, is judged at its first frame and opens as the empty log it
+// is; one whose transaction names a file far larger than the file and its frames hold is refused,
+// holes or not, naming it, before SQLite checkpoints it into the file.
+TEST_F(ForeignSQL, ALogIsJudgedByTheFramesSQLiteWouldTake)
+{
+    const QString made = folder.filePath(u"made.tarnwick2"_s);
+    test::writeSmallDocument(made, documentModel());
+    const qint64 pages = QFileInfo(made).size() / 4096;
+    const struct {
+        const char *name;
+        QByteArray log;
+        qint64 logBytes;
+        bool opens;
+    } cases[] = {
+        {"a header, then 1 TB of holes", writeAheadLog({}, 0), 1'000'000'000'000, true},
+        {"one page past the file, its frame there",
+         writeAheadLog({quint32(pages + 1)}, quint32(pages + 1)), 0, true},
+        {"250,000,000 pages named by one frame", writeAheadLog({1}, 250'000'000), 0, false},
+        {"the same, then 1 TB of holes", writeAheadLog({1}, 250'000'000), 1'000'000'000'000, false},
+    };
+    int index = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder.filePath(u"logged%1.tarnwick2"_s.arg(index++));
+        ASSERT_TRUE(QFile::copy(made, path));
+        const QString log = path + u"-wal"_s;
+        {
+            QFile file(log);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(c.log), c.log.size());
+        }
+        if (c.logBytes > 0) {
+            ASSERT_NO_FATAL_FAILURE(stretchTo(log, c.logBytes));
+        }
+        const qint64 logSize = QFileInfo(log).size();
+        answer = 1;
+        asked.clear();
+        const auto opened = open(path);
+        if (!c.opens) {
+            EXPECT_EQ(opened.first, nullptr);
+            ASSERT_EQ(asked.size(), 1);
+            EXPECT_TRUE(asked.first().informativeText.contains(QFileInfo(log).fileName()))
+                << asked.first().informativeText.toStdString();
+            EXPECT_EQ(QFileInfo(path).size(), pages * 4096);
+            EXPECT_EQ(QFileInfo(log).size(), logSize);
+            continue;
+        }
+        ASSERT_NE(opened.first, nullptr);
+        EXPECT_TRUE(asked.isEmpty());
+        EXPECT_EQ(opened.first->managedObjectContext()->count(Payment::fetchRequest()).value_or(-1),
+                  1);
+        opened.first->close();
+        EXPECT_LE(QFileInfo(path).size(), (pages + 1) * 4096);
+    }
+}
+
+// A journal, a log or a log's index beside a handed document may be another name of any file of
+// the user's (a hard link): SQLite would write its journal or index into it. Such a document is
+// refused, naming that file, and nothing in the user's file changes; a log's index that SQLite
+// would never open (the document keeps no log) is left alone, and the document opens.
+TEST_F(ForeignSQL, ACompanionWithAnotherNameIsNeitherOpenedNorWritten)
+{
+    const QByteArray notes = "Einkaufsliste\nBrot, Milch, Kaese\n" + QByteArray(40'000, 'x');
+    const struct {
+        const char *name;
+        const char *companion;
+        bool logMode;
+        bool opens;
+    } cases[] = {
+        {"a log's index, the document in write-ahead mode", "-shm", true, false},
+        {"a journal", "-journal", false, false},
+        {"a log", "-wal", false, false},
+        {"a log's index beside a document without a log", "-shm", false, true},
+    };
+    int index = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString place = folder.filePath(u"linked%1"_s.arg(index++));
+        ASSERT_TRUE(QDir().mkpath(place));
+        const QString path = QDir(place).filePath(u"Konto.tarnwick2"_s);
+        test::writeSmallDocument(path, documentModel());
+        if (c.logMode)
+            forge(path, u"PRAGMA journal_mode=WAL"_s);
+        const QString userFile = QDir(place).filePath(u"notes.txt"_s);
+        {
+            QFile file(userFile);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(notes);
+        }
+        const QString companion = path + QString::fromLatin1(c.companion);
+        ASSERT_EQ(::link(QFile::encodeName(userFile).constData(),
+                         QFile::encodeName(companion).constData()),
+                  0);
+
+        asked.clear();
+        const auto opened = open(path);
+        EXPECT_EQ(test::fileBytes(userFile), notes);
+        struct stat status {};
+        ASSERT_EQ(::stat(QFile::encodeName(userFile).constData(), &status), 0);
+        if (c.opens) {
+            ASSERT_NE(opened.first, nullptr);
+            opened.first->close();
+            EXPECT_EQ(test::fileBytes(userFile), notes);
+            continue;
+        }
+        EXPECT_EQ(opened.first, nullptr);
+        EXPECT_EQ(status.st_nlink, 2u);
+        ASSERT_TRUE(opened.second);
+        EXPECT_TRUE(asked.isEmpty());
+        controller->presentError(*opened.second);
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_EQ(asked.first().messageText,
+                  LocalizedStrings::formatValue(u"errors.document.open_failed.title"_s,
+                                                u"Konto.tarnwick2"_s));
+        const QString name = QFileInfo(companion).fileName();
+        EXPECT_EQ(asked.first().informativeText,
+                  LocalizedStrings::format(u"errors.document.shared_companion"_s, {name, name}));
+    }
+}
+
+// A new document is made only with File ▸ New Document…: an empty file, through a link or not,
+// and a link to nothing are refused as no document, and nothing is written there or where the
+// link points. A link to a document elsewhere opens that document.
+TEST_F(ForeignSQL, OnlyADocumentOpensAndNothingNamedIsMadeOne)
+{
+    const QString elsewhere = folder.filePath(u"elsewhere"_s);
+    const QString place = folder.filePath(u"handed"_s);
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_TRUE(QDir().mkpath(place));
+    const QString empty = QDir(elsewhere).filePath(u"empty.txt"_s);
+    QFile(empty).open(QIODevice::WriteOnly);
+    const QString document = QDir(elsewhere).filePath(u"Konto.tarnwick2"_s);
+    test::writeSmallDocument(document, documentModel());
+    const QString missing = QDir(elsewhere).filePath(u"missing.tarnwick2"_s);
+    const auto linkTo = [&place](const QString &target, const QString &name) {
+        const QString link = QDir(place).filePath(name);
+        EXPECT_TRUE(QFile::link(target, link));
+        return link;
+    };
+    const QString newDocument = LocalizedStrings::lookup(u"general.menu.file"_s) + u" ▸ "_s +
+                                LocalizedStrings::lookup(u"general.menu.file.newDB"_s);
+    const struct {
+        const char *name;
+        QString path;
+        QString title;
+        QString reason;
+    } cases[] = {
+        {"an empty file", empty,
+         LocalizedStrings::formatValue(u"errors.document.not_a_document.title"_s, u"empty.txt"_s),
+         LocalizedStrings::formatValue(u"errors.document.empty"_s, newDocument)},
+        {"a link to an empty file", linkTo(empty, u"Leer.tarnwick2"_s),
+         LocalizedStrings::formatValue(u"errors.document.not_a_document.title"_s,
+                                       u"Leer.tarnwick2"_s),
+         LocalizedStrings::formatValue(u"errors.document.empty"_s, newDocument)},
+        {"a link to nothing", linkTo(missing, u"Weg.tarnwick2"_s),
+         LocalizedStrings::formatValue(u"errors.document.open_failed.title"_s, u"Weg.tarnwick2"_s),
+         LocalizedStrings::format(u"command_line.no_document"_s,
+                                  {u"Weg.tarnwick2"_s, newDocument})},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        asked.clear();
+        const auto refused = open(c.path);
+        EXPECT_EQ(refused.first, nullptr);
+        ASSERT_TRUE(refused.second);
+        EXPECT_TRUE(asked.isEmpty());
+        controller->presentError(*refused.second);
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_EQ(asked.first().messageText, c.title);
+        EXPECT_EQ(asked.first().informativeText, c.reason);
+        EXPECT_EQ(QFileInfo(empty).size(), 0);
+        EXPECT_FALSE(QFileInfo::exists(missing));
+        EXPECT_TRUE(controller->documents().isEmpty());
+    }
+
+    const auto opened = open(linkTo(document, u"Verknuepft.tarnwick2"_s));
+    ASSERT_NE(opened.first, nullptr);
+    EXPECT_EQ(opened.first->filePath(), QFileInfo(document).canonicalFilePath());
+    EXPECT_EQ(opened.first->managedObjectContext()->count(Payment::fetchRequest()).value_or(-1), 1);
+    opened.first->close();
 }
 
 // Each trigger works on what the user changes: it would rewrite the payee, grow the file on

@@ -1,3 +1,4 @@
+#include <support/platform/migrationstores.h>
 #include <support/qstringprinter.h>
 
 #include <app/document.h>
@@ -23,6 +24,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -36,6 +39,13 @@
 #include <QTreeView>
 
 #include <gtest/gtest.h>
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -354,6 +364,261 @@ TEST_F(ReadOnlyDocument, ItsReasonStaysTrueOnceTheOtherProgramLetsGo)
     ASSERT_NE(again, nullptr);
     EXPECT_FALSE(again->isReadOnly());
     EXPECT_EQ(openAlerts.size(), 1);
+}
+
+/// Runs what follows as a user who may write only what the files' modes let anyone write: the
+/// tests run as root in CI, whom no mode stops, so for as long as this lives the process's
+/// effective user and group become "nobody"'s (for every thread, as the open's runs on one of
+/// its own). Anyone else already is such a user, and stays as it is.
+class AsOrdinaryUser {
+public:
+    AsOrdinaryUser()
+    {
+        if (::geteuid() != 0)
+            return;
+        const passwd *nobody = ::getpwnam("nobody");
+        const uid_t user = nobody ? nobody->pw_uid : 65534;
+        const gid_t group = nobody ? nobody->pw_gid : 65534;
+        m_groups.resize(std::size_t(std::max(::getgroups(0, nullptr), 0)));
+        if (!m_groups.empty())
+            m_groups.resize(std::size_t(::getgroups(int(m_groups.size()), m_groups.data())));
+        m_dropped = ::setgroups(0, nullptr) == 0 && ::setegid(group) == 0 && ::seteuid(user) == 0;
+    }
+    ~AsOrdinaryUser()
+    {
+        if (!m_dropped)
+            return;
+        [[maybe_unused]] const int user = ::seteuid(0);
+        [[maybe_unused]] const int group = ::setegid(0);
+        [[maybe_unused]] const int groups = ::setgroups(m_groups.size(), m_groups.data());
+    }
+    AsOrdinaryUser(const AsOrdinaryUser &) = delete;
+    AsOrdinaryUser &operator=(const AsOrdinaryUser &) = delete;
+
+    /// Whether the modes bind now: always for anyone but root, and for root once it has become
+    /// "nobody".
+    bool isOrdinary() const { return ::geteuid() != 0; }
+
+private:
+    std::vector<gid_t> m_groups;
+    bool m_dropped = false;
+};
+
+/// A document with a complete debit account and one payment, in a folder of its own that anyone
+/// may write into, as its owner would.
+class UnwritableDocument : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { registerDocumentScenes(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(top.isValid());
+        ASSERT_TRUE(QDir().mkpath(place));
+        // The user the test may become may write where the document's owner may: the folder,
+        // the document, and the program's settings beside them.
+        ASSERT_EQ(::chmod(QFile::encodeName(top.path()).constData(), 0777), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(place).constData(), 0777), 0);
+        {
+            Document writer;
+            ASSERT_TRUE(writer.configurePersistentStore(file));
+            platform::ObjectContext &context = *writer.managedObjectContext();
+            DebitAccount *account = DebitAccount::create(context);
+            account->setName(u"Lohnkonto"_s);
+            account->setIsDone(true);
+            account->setIsActive(true);
+            Payment *payment = Payment::insertNew(context);
+            payment->setDebitAccount(account);
+            payment->setIsActive(true);
+            ASSERT_TRUE(writer.write(file));
+            writer.close();
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0666), 0);
+        services.autosaveDelay = std::chrono::hours(1);
+        services.openingWindowDelay = std::chrono::hours(1);
+        services.runAlert = [this](const AlertDescription &alert) {
+            openAlerts.append(alert.messageText);
+            return 0;
+        };
+        services.documentServices.runAlert = [this](const AlertDescription &alert) {
+            documentAlerts.append(alert.messageText);
+            return 0;
+        };
+        controller = std::make_unique<DocumentController>(defaults, services);
+    }
+
+    void TearDown() override
+    {
+        controller.reset();
+        // What the test took away, for the folder's removal.
+        ::chmod(QFile::encodeName(place).constData(), 0777);
+    }
+
+    Document *open()
+    {
+        Document *opened = nullptr;
+        controller->openDocument(
+            file, false, [&opened](Document *document, bool, const auto &) { opened = document; });
+        return opened;
+    }
+
+    /// Takes write permission away from the file, or from the folder it is in.
+    void protect(bool folder) const
+    {
+        ASSERT_EQ(
+            ::chmod(QFile::encodeName(folder ? place : file).constData(), folder ? 0555 : 0444), 0);
+    }
+    void unprotect() const
+    {
+        ASSERT_EQ(::chmod(QFile::encodeName(place).constData(), 0777), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0666), 0);
+    }
+
+    static QString reason(bool folder)
+    {
+        return LocalizedStrings::lookup(folder ? u"document.read_only.reason.folder_not_writable"_s
+                                               : u"document.read_only.reason.file_not_writable"_s);
+    }
+
+    /// The main window of \a document, made and shown as the program shows it.
+    static MainPageWindowController *showMain(Document &document)
+    {
+        document.makeWindowControllers();
+        document.showWindows();
+        if (!QTest::qWaitFor([&document] { return !document.areWindowsLoading(); }, 120000) ||
+            document.windowControllers().isEmpty())
+            return nullptr;
+        return dynamic_cast<MainPageWindowController *>(document.windowControllers().first());
+    }
+
+    static void expectReadOnlyWindow(MainPageWindowController &main, const QString &why)
+    {
+        const QString title =
+            LocalizedStrings::lookup(u"general.windows.main.payments"_s) + u" \u2013 Konto"_s;
+        EXPECT_EQ(main.windowTitle(),
+                  LocalizedStrings::formatValue(u"general.windows.read_only"_s, title));
+        EXPECT_FALSE(main.readOnlyNotice()->isHidden());
+        EXPECT_EQ(main.readOnlyNotice()->text(), why);
+        main.listController()->tableView()->selectAll();
+        for (const QString &name : {u"addPayment"_s, u"removeAction"_s, u"makeInstruction"_s}) {
+            SCOPED_TRACE(qPrintable(name));
+            EXPECT_FALSE(main.toolbarAction(name)->isEnabled());
+            EXPECT_EQ(main.toolbarAction(name)->toolTip(), why);
+        }
+    }
+
+    QTemporaryDir top;
+    const QString place = top.filePath(u"Belege"_s);
+    const QString file = place + u"/Konto.tarnwick2"_s;
+    platform::UserDefaults defaults{top.filePath(u"defaults.json"_s)};
+    DocumentController::Services services;
+    std::unique_ptr<DocumentController> controller;
+    QStringList openAlerts;
+    QStringList documentAlerts;
+};
+
+// A document the user may not write (its file read-only, as a mail program saves an opened
+// attachment, or its folder, where the journal of a save goes) opens at once read-only, its
+// windows saying why and offering nothing that would change it: nothing typed there could be
+// saved. Nothing in the file or beside it changes.
+TEST_F(UnwritableDocument, OpensReadOnlySayingWhy)
+{
+    for (const bool folder : {false, true}) {
+        SCOPED_TRACE(folder ? "folder" : "file");
+        ASSERT_NO_FATAL_FAILURE(protect(folder));
+        const QByteArray before = test::fileBytes(file);
+        {
+            const AsOrdinaryUser ordinary;
+            ASSERT_TRUE(ordinary.isOrdinary());
+            Document *document = open();
+            ASSERT_NE(document, nullptr);
+            EXPECT_TRUE(document->isReadOnly());
+            EXPECT_EQ(document->readOnlyReason(), reason(folder));
+            MainPageWindowController *main = showMain(*document);
+            ASSERT_NE(main, nullptr);
+            expectReadOnlyWindow(*main, reason(folder));
+            EXPECT_FALSE(document->validate(u"newPayment"_s, 0).value_or(true));
+            EXPECT_EQ(document->disabledReason(u"newPayment"_s), reason(folder));
+            document->closeDB();
+            EXPECT_TRUE(document->isClosed());
+        }
+        EXPECT_TRUE(openAlerts.isEmpty());
+        EXPECT_TRUE(documentAlerts.isEmpty());
+        EXPECT_EQ(test::fileBytes(file), before);
+        EXPECT_EQ(QDir(place).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{u"Konto.tarnwick2"_s});
+        ASSERT_NO_FATAL_FAILURE(unprotect());
+    }
+}
+
+// A document that can no longer be written when its changes are to be saved (its folder, where
+// the save's journal goes, made read-only since it opened) turns read-only with the reason in its
+// windows, and keeps the changes instead of closing without them: once it can be written again,
+// they are saved, and the windows say so and that it opens for changes when opened again. A file
+// whose own mode changed since it opened is written through its open description as before.
+TEST_F(UnwritableDocument, ThatBecomesSoKeepsItsChangesUntilItCanBeWritten)
+{
+    for (const bool folder : {false, true}) {
+        SCOPED_TRACE(folder ? "folder" : "file");
+        documentAlerts.clear();
+        Document *document = open();
+        ASSERT_NE(document, nullptr);
+        ASSERT_FALSE(document->isReadOnly());
+        MainPageWindowController *main = showMain(*document);
+        ASSERT_NE(main, nullptr);
+        EXPECT_TRUE(main->readOnlyNotice()->isHidden());
+        const auto payments = document->managedObjectContext()->fetch(Payment::fetchRequest());
+        ASSERT_TRUE(payments.has_value());
+        ASSERT_EQ(payments->size(), 1);
+        const QString message = folder ? u"Miete April"_s : u"Miete März"_s;
+        payments->first()->setValue(u"message"_s, message);
+
+        ASSERT_NO_FATAL_FAILURE(protect(folder));
+        const QByteArray before = test::fileBytes(file);
+        bool saved = false;
+        {
+            const AsOrdinaryUser ordinary;
+            saved = document->saveChanges();
+        }
+        ASSERT_FALSE(document->isClosed()) << documentAlerts.join(u'\n').toStdString();
+        if (!folder) {
+            EXPECT_TRUE(saved);
+            EXPECT_FALSE(document->isReadOnly());
+            EXPECT_TRUE(documentAlerts.isEmpty());
+            EXPECT_TRUE(main->readOnlyNotice()->isHidden());
+            ASSERT_NO_FATAL_FAILURE(unprotect());
+        } else {
+            EXPECT_FALSE(saved);
+            EXPECT_TRUE(document->isReadOnly());
+            EXPECT_TRUE(document->isWritingPaused());
+            EXPECT_EQ(document->readOnlyReason(), reason(folder));
+            EXPECT_EQ(documentAlerts,
+                      QStringList{LocalizedStrings::formatValue(
+                          u"errors.document_read_only.title"_s, u"Konto.tarnwick2"_s)});
+            expectReadOnlyWindow(*main, reason(folder));
+            EXPECT_TRUE(document->managedObjectContext()->hasChanges());
+            EXPECT_EQ(test::fileBytes(file), before);
+
+            ASSERT_NO_FATAL_FAILURE(unprotect());
+            EXPECT_TRUE(document->saveChanges());
+            EXPECT_FALSE(document->managedObjectContext()->hasChanges());
+            const QString written =
+                LocalizedStrings::lookup(u"document.read_only.reason.writable_again"_s);
+            EXPECT_EQ(document->readOnlyReason(), written);
+            expectReadOnlyWindow(*main, written);
+            EXPECT_EQ(documentAlerts.size(), 1);
+        }
+        document->closeDB();
+        ASSERT_TRUE(document->isClosed());
+
+        Document *again = open();
+        ASSERT_NE(again, nullptr);
+        EXPECT_FALSE(again->isReadOnly());
+        const auto stored = again->managedObjectContext()->fetch(Payment::fetchRequest());
+        ASSERT_TRUE(stored.has_value());
+        ASSERT_EQ(stored->size(), 1);
+        EXPECT_EQ(stored->first()->value(u"message"_s).toString(), message);
+        again->close();
+    }
 }
 
 } // namespace
