@@ -33,6 +33,9 @@ namespace tarnwick {
 /// bill is refused with the layout's advice. Signs only choose: they never take a field out of
 /// doubt.
 ///
+/// Reading the keys (`scannerkeys.h`), weighing the signs (`scannersigns.h`) and choosing the
+/// reading that opens (`scannerchoice.h`) have files of their own; the evidence is judged here.
+///
 /// The mix-ups weighed are a US device on a Swiss German or a Swiss French computer (which types
 /// what its layout lacks either unchanged or not at all), a Swiss German or Swiss French device
 /// on a US computer, and one Swiss layout's device on the other's computer; where the keyboard
