@@ -160,7 +160,8 @@ platform::Expected<Reading, Refusal> readingOf(const ReadingChoice &choice,
     // that the evidence leaves possible differs, with a device that loses characters every
     // text field. The same bill from a device that may have lost characters leaves nothing in
     // doubt where the text opens as typed: no reading of the text differs.
-    addFields(reading.doubtfulFields, chosen->uncertain);
+    QList<Field> &layoutFields = reading.layoutDoubtfulFields;
+    addFields(layoutFields, chosen->uncertain);
     bool contested = false;
     bool droppedPossible = false;
     // The fields whose value may be another than the one that opens, as against those that may
@@ -174,11 +175,11 @@ platform::Expected<Reading, Refusal> readingOf(const ReadingChoice &choice,
             continue;
         contested = true;
         droppedPossible = droppedPossible || candidate->losesCharacters;
-        addFields(reading.doubtfulFields, differingFields(chosen->lines, candidate->lines));
+        addFields(layoutFields, differingFields(chosen->lines, candidate->lines));
         addFields(changed, differingFields(chosen->lines, candidate->lines));
-        addFields(reading.doubtfulFields, candidate->uncertain);
+        addFields(layoutFields, candidate->uncertain);
     }
-    if (!reading.doubtfulFields.isEmpty()) {
+    if (!layoutFields.isEmpty()) {
         reading.doubt = Reading::Doubt::otherLayout;
         // Bills from a US device and from a Swiss one, none as typed: nothing tells which is
         // meant. Between the two Swiss layouts the fields where they differ are named.
@@ -196,34 +197,33 @@ platform::Expected<Reading, Refusal> readingOf(const ReadingChoice &choice,
         return platform::Unexpected(
             Refusal{Refusal::Reason::keyboardLayout, {}, Layout::us, evidence});
     if (droppedPossible)
-        addFields(reading.doubtfulFields, filledTextFields(chosen->lines));
-    if (!reading.doubtfulFields.isEmpty() && reading.doubt == Reading::Doubt::none)
-        reading.doubt = Reading::Doubt::otherLayout;
-    // A town that the directory does not list under its postal code is named, whatever the
-    // device proved: a device that loses letters its layout has no key for ("Ü" on a Swiss one,
-    // "ü" on a US one) types with the map and still changes it.
-    const QList<Field> &unlistedTowns = chosen->unlistedTowns;
-    addFields(reading.doubtfulFields, unlistedTowns);
-    addFields(changed, unlistedTowns);
-    if (reading.doubt == Reading::Doubt::none && !reading.doubtfulFields.isEmpty())
+        addFields(layoutFields, filledTextFields(chosen->lines));
+    if (!layoutFields.isEmpty() && reading.doubt == Reading::Doubt::none)
         reading.doubt = Reading::Doubt::otherLayout;
     // A Swiss device on a US computer types nothing it needs AltGr for, such as "@" or "#",
     // nor capitals with accents, such as "É".
     if (chosen->losesCharacters && !chosen->mayHaveDropped) {
-        addFields(reading.doubtfulFields, filledTextFields(chosen->lines));
+        addFields(layoutFields, filledTextFields(chosen->lines));
         reading.doubt = Reading::Doubt::missingCharacters;
     }
     const QList<Field> withoutAt = schemesWithoutAt(chosen->lines);
     if (!withoutAt.isEmpty()) {
-        addFields(reading.doubtfulFields, withoutAt);
+        addFields(layoutFields, withoutAt);
         if (reading.doubt == Reading::Doubt::none)
             reading.doubt = Reading::Doubt::missingCharacters;
     }
-    reading.layoutShown =
-        (ruledOut || !typedAsIs) && !contested && reading.doubtfulFields.isEmpty();
-    for (const Field field : reading.doubtfulFields)
+    for (const Field field : layoutFields)
         if (changed.contains(field))
             reading.changedFields.append(field);
+    // A town that the directory does not list under its postal code is named, whatever the
+    // device proved, for that reason of its own: a device that loses letters its layout has no
+    // key for ("Ü" on a Swiss one, "ü" on a US one) types with the map and still changes it,
+    // and a bill may be wrong.
+    reading.unlistedTowns = chosen->unlistedTowns;
+    reading.doubtfulFields = layoutFields;
+    addFields(reading.doubtfulFields, reading.unlistedTowns);
+    reading.layoutShown =
+        (ruledOut || !typedAsIs) && !contested && reading.doubtfulFields.isEmpty();
     reading.evidence = evidence;
     return reading;
 }

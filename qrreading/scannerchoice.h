@@ -43,7 +43,7 @@ std::optional<QStringList> withSignedFieldsOnly(const Candidate &asTyped,
 /// The bill that opens for \a choice, with the fields the user should compare with the bill and
 /// why; or the refusal where the readings leave it to the user to set the device right. Every
 /// field in which a reading of \a possible differs is in doubt, and so is a town that the
-/// directory does not list. \a ruledOut: evidence set a reading of
+/// directory does not list, for that reason of its own. \a ruledOut: evidence set a reading of
 /// another bill aside; \a evidence is what the text proves of its device.
 platform::Expected<ScannerText::Reading, ScannerText::Refusal>
 readingOf(const ReadingChoice &choice, const Candidate &asTyped,

@@ -29,9 +29,9 @@ namespace tarnwick {
 /// has letters where it has signs inside words ("Y[rcher" is "Zürcher") and changes no field
 /// without one; among mixed-up readings the one with the fewest signs a text hardly holds. The
 /// fields in which the readings still possible differ are named for checking, and so is a town
-/// that the directory does not list under its postal code, whatever the device proved; or the
-/// bill is refused with the layout's advice. Signs only choose: they never take a field out of
-/// doubt.
+/// that the directory does not list under its postal code, whatever the device proved, for that
+/// reason of its own; or the bill is refused with the layout's advice. Signs only choose: they
+/// never take a field out of doubt.
 ///
 /// Reading the keys (`scannerkeys.h`), weighing the signs (`scannersigns.h`) and choosing the
 /// reading that opens (`scannerchoice.h`) have files of their own; the evidence is judged here.
@@ -79,8 +79,9 @@ public:
 
     /// A bill that opens.
     struct Reading {
-        /// Why fields are named for checking.
+        /// Why the keyboard layout leaves fields in doubt.
         enum class Doubt {
+            /// It leaves none; a town the directory does not list may still be named.
             none,
             /// Another keyboard layout reads other values there, and the text does not tell
             /// which is right.
@@ -91,12 +92,19 @@ public:
         QRBill bill;
         /// The device's layout the bill was read with; the computer's when taken as typed.
         Layout device = Layout::unknown;
-        /// The fields the user should compare with the bill, in payload order.
+        /// The fields the user should compare with the bill, in payload order: those the
+        /// keyboard layout leaves in doubt and the towns the directory does not list.
         QList<QRBill::Field> doubtfulFields;
-        /// Of `doubtfulFields`, those that another reading still possible reads otherwise, that
-        /// the reading changed from the text as typed, or whose town the postal directory does
-        /// not list under its code; the others may only lack characters.
+        /// Of `doubtfulFields`, those that the keyboard layout leaves in doubt, as `doubt` says.
+        QList<QRBill::Field> layoutDoubtfulFields;
+        /// Of `layoutDoubtfulFields`, those that another reading still possible reads otherwise
+        /// or that the reading changed from the text as typed; the others may only lack
+        /// characters.
         QList<QRBill::Field> changedFields;
+        /// Of `doubtfulFields`, the fields whose town the postal directory does not list under
+        /// its postal code: a combined address's line with both, else the town's own. A device
+        /// may have lost letters of it, or the bill may be wrong.
+        QList<QRBill::Field> unlistedTowns;
         Doubt doubt = Doubt::none;
         /// The text itself told the device's layout from the others that read another bill.
         bool layoutShown = false;

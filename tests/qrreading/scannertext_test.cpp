@@ -103,6 +103,23 @@ const ProgramLayout programLayouts[] = {
     {ProgramLayout::Kind::unknown},
 };
 
+// Every field named has its reason: the keyboard layout, with what it does there, or the postal
+// directory, which does not list the town under its code.
+void expectDoubtsSaid(const ScannerText::Reading &read)
+{
+    EXPECT_EQ(read.doubt == Doubt::none, read.layoutDoubtfulFields.isEmpty());
+    for (const Field field : read.doubtfulFields) {
+        EXPECT_TRUE(read.layoutDoubtfulFields.contains(field) || read.unlistedTowns.contains(field))
+            << int(field);
+    }
+    for (const Field field : read.layoutDoubtfulFields + read.unlistedTowns) {
+        EXPECT_TRUE(read.doubtfulFields.contains(field)) << int(field);
+    }
+    for (const Field field : read.changedFields) {
+        EXPECT_TRUE(read.layoutDoubtfulFields.contains(field)) << int(field);
+    }
+}
+
 // Reads \a keys as \a setup typed them for \a lines, counts how it came out in \a tally and
 // checks it: nothing that differs from the bill opens unnamed, and a right device's bill opens
 // with every value as in it. Only a sign between two letters that a Swiss device's key gives as
@@ -138,8 +155,8 @@ void expectReadRight(const test::ScannerSetup &setup, const ProgramLayout &progr
             EXPECT_EQ(program.kind, ProgramLayout::Kind::keyboardMap);
         }
     }
-    if (read && !read->doubtfulFields.isEmpty()) {
-        EXPECT_NE(read->doubt, Doubt::none);
+    if (read) {
+        expectDoubtsSaid(*read);
     }
 }
 
@@ -179,8 +196,8 @@ TEST(ScannerText, ARightDeviceOpensEveryBillAndAWrongOneNeverAWrongValueUnmarked
                     EXPECT_NE(read.error().reason, Reason::notABill)
                         << int(read.error().error.code);
                 }
-                if (read && !read->doubtfulFields.isEmpty()) {
-                    EXPECT_NE(read->doubt, Doubt::none);
+                if (read) {
+                    expectDoubtsSaid(*read);
                 }
             }
         }
@@ -291,12 +308,42 @@ TEST(ScannerText, EveryCorpusTextOpensRightNamedOrRefusedOnAnyKeyboardMap)
     std::printf("%s", qPrintable(tally.table()));
 }
 
+// What the scanner field keeps of one keyboard between its texts: whether it proved that it
+// types with the map, and the layout its last bill showed.
+struct KeyboardProof {
+    bool proven = false;
+    std::optional<Layout> lastDevice;
+
+    /// Reads \a keys on \a map as the field does, and keeps what the reading shows.
+    platform::Expected<ScannerText::Reading, ScannerText::Refusal>
+    read(const QString &keys, ScannerText::Context context)
+    {
+        context.deviceProven = proven;
+        context.lastDevice = lastDevice;
+        const auto read = ScannerText::read(keys, context);
+        if (read && read->layoutShown)
+            lastDevice = read->device;
+        switch (read ? read->evidence : read.error().evidence) {
+        case ScannerText::Evidence::typedWithTheMap:
+            proven = true;
+            break;
+        case ScannerText::Evidence::notTypedWithTheMap:
+            proven = false;
+            break;
+        case ScannerText::Evidence::none:
+            break;
+        }
+        return read;
+    }
+};
+
 // The corpus typed by one device after another bill, in order and shuffled, read as the scanner
 // field reads them: a text that proves the device types with the map lets its later texts open
 // as typed (`Context::deviceProven`) until one shows otherwise. After the first proof a right
-// device's bills open quietly, but where the directory does not list a town under its code; a
-// device that drops letters with its own map ("8005 ZRICH", "1201 Genve") never opens a town
-// the directory tells changed unnamed, before a proof or after one.
+// device's bills open quietly, but where the directory does not list a town under its code,
+// which is named for that reason alone; a device that drops letters with its own map ("8005
+// ZRICH", "1201 Genve") never opens a town the directory tells changed unnamed, before a proof
+// or after one.
 TEST(ScannerText, AProofSilencesRightBillsButNeverATownTheDirectoryContradicts)
 {
     const auto corpus = test::scannerCorpus();
@@ -314,55 +361,134 @@ TEST(ScannerText, AProofSilencesRightBillsButNeverATownTheDirectoryContradicts)
             if (seed != 0)
                 std::shuffle(order.begin(), order.end(), std::mt19937(seed));
             const ScannerText::Context map = ProgramLayout().contextOn(setup.keyboardMap);
-            bool proven = false;
+            KeyboardProof keyboard;
             std::optional<qsizetype> firstProof;
-            std::optional<Layout> lastDevice;
             int alertsAfterProof = 0;
             int townsNamed = 0;
+            int proofsEnded = 0;
             for (qsizetype index = 0; index < order.size(); ++index) {
                 const auto &[name, lines] = order[index];
                 SCOPED_TRACE(test::nameOf(setup).toStdString() + ", seed " + std::to_string(seed) +
                              ", text " + std::to_string(index) + " " + name.toStdString());
-                ScannerText::Context context = map;
-                context.deviceProven = proven;
-                context.lastDevice = lastDevice;
-                const auto read = ScannerText::read(
-                    test::scannerKeys(setup, lines, test::LineEnd::enter), context);
+                const bool proven = keyboard.proven;
+                const auto read =
+                    keyboard.read(test::scannerKeys(setup, lines, test::LineEnd::enter), map);
                 ASSERT_TRUE(read.has_value()) << int(read.error().reason);
-                if (read->layoutShown)
-                    lastDevice = read->device;
                 const QStringList meant =
                     test::dropsWithItsMap(setup) ? test::droppedButTowns(setup, lines) : lines;
                 EXPECT_NE(test::outcomeOf(read->bill, read->doubtfulFields, meant),
                           ScannerOutcome::wrong);
                 const QList<Field> towns = test::directoryTownFields(lines);
-                if (proven && !read->doubtfulFields.isEmpty()) {
+                // A proven device's text that its signs do not show typed otherwise names only
+                // the towns the directory does not list, and says so.
+                if (proven && keyboard.proven && !read->doubtfulFields.isEmpty()) {
                     ++alertsAfterProof;
+                    EXPECT_EQ(read->doubt, Doubt::none);
+                    EXPECT_EQ(read->doubtfulFields, read->unlistedTowns);
                     for (const Field field : read->doubtfulFields) {
                         EXPECT_TRUE(towns.contains(field)) << int(field);
-                        EXPECT_TRUE(read->changedFields.contains(field)) << int(field);
                     }
+                }
+                // Only a device that loses letters types what its signs show typed otherwise
+                // ("l'glise"): a right one keeps its proof over the corpus.
+                if (proven && !keyboard.proven) {
+                    ++proofsEnded;
+                    EXPECT_TRUE(setup.device.dropping);
                 }
                 for (const Field field : read->doubtfulFields)
                     townsNamed += towns.contains(field) ? 1 : 0;
                 // A text that the directory contradicts proves nothing.
                 if (read->evidence == ScannerText::Evidence::typedWithTheMap) {
-                    for (const Field field : towns) {
-                        EXPECT_FALSE(read->doubtfulFields.contains(field));
-                    }
-                    proven = true;
+                    EXPECT_TRUE(read->unlistedTowns.isEmpty());
                     firstProof = firstProof.value_or(index);
-                } else if (read->evidence == ScannerText::Evidence::notTypedWithTheMap) {
-                    proven = false;
                 }
             }
             std::printf("%-36s seed %u: first proof at text %lld, %d alerts after it, %d towns "
-                        "named\n",
+                        "named, %d proofs ended by the device's own text\n",
                         qPrintable(test::nameOf(setup)), seed,
                         static_cast<long long>(firstProof.value_or(-1)) + 1, alertsAfterProof,
-                        townsNamed);
+                        townsNamed, proofsEnded);
             EXPECT_TRUE(firstProof.has_value());
         }
+    }
+}
+
+// A bill of \a creditor in \a postalCode \a town, to \a debtor in Bern, for \a message.
+QStringList billTo(const QString &creditor, const QString &postalCode, const QString &town,
+                   const QString &debtor, const QString &message)
+{
+    return u"SPC|0200|1|CH4431999123000889012|S|%1|Marktgasse|4|%2|%3|CH||||||||1949.75|CHF|S|%4|"
+           u"Zytglogge|1|3011|Bern|CH|QRR|210000000003139471430009017|%5|EPD"_s
+               .arg(creditor, postalCode, town, debtor, message)
+               .split(u'|');
+}
+
+// A town that the postal directory does not list under its postal code is named with that
+// reason, not as a keyboard layout's doing: whatever the scanner proved, on its own where the
+// layout leaves it in no doubt, beside the layout's where it does. Towns the directory lists by
+// another of their names are not named; a combined address names the line of its town.
+TEST(ScannerText, ATownTheDirectoryDoesNotListIsNamedForThatReason)
+{
+    const ScannerText::Context swiss = ProgramLayout().contextOn(test::Keyboard::swissGerman);
+    ScannerText::Context proven = swiss;
+    proven.deviceProven = true;
+    const test::ScannerSetup right{{test::Keyboard::swissGerman}, test::Keyboard::swissGerman};
+    const auto typed = [&](const QStringList &lines) {
+        return test::scannerKeys(right, lines, test::LineEnd::enter);
+    };
+    const QStringList stGallen =
+        billTo(u"Robert Schneider AG"_s, u"9000"_s, u"Zürich"_s, u"Marc Meier"_s, u"Holz"_s);
+
+    // Proven: the town alone, for the directory's reason; the text proves nothing and ends no
+    // proof.
+    const auto alone = ScannerText::read(typed(stGallen), proven);
+    ASSERT_TRUE(alone.has_value());
+    EXPECT_EQ(alone->doubt, Doubt::none);
+    EXPECT_TRUE(alone->layoutDoubtfulFields.isEmpty());
+    EXPECT_EQ(alone->unlistedTowns, QList<Field>{Field::creditorTown});
+    EXPECT_EQ(alone->doubtfulFields, QList<Field>{Field::creditorTown});
+    EXPECT_EQ(alone->evidence, ScannerText::Evidence::none);
+
+    // Unproven, with names a US scanner would have typed otherwise: the names for the layout,
+    // the town for both reasons, since a US scanner's "Zürich" would be "Yürich".
+    QStringList yvonne = stGallen;
+    yvonne[static_cast<int>(Field::creditorName)] = u"Yvonne Zysset"_s;
+    const auto both = ScannerText::read(typed(yvonne), swiss);
+    ASSERT_TRUE(both.has_value());
+    EXPECT_EQ(both->doubt, Doubt::otherLayout);
+    EXPECT_TRUE(both->layoutDoubtfulFields.contains(Field::creditorName));
+    EXPECT_TRUE(both->layoutDoubtfulFields.contains(Field::creditorTown));
+    EXPECT_EQ(both->unlistedTowns, QList<Field>{Field::creditorTown});
+
+    // A combined address's line of postal code and town.
+    QStringList combined =
+        billTo(u"Robert Schneider AG"_s, u"8001"_s, u"Zürich"_s, u"Pia Rutschmann"_s, u"Holz"_s);
+    combined[static_cast<int>(Field::ultimateDebtorAddressType)] = u"K"_s;
+    combined[static_cast<int>(Field::ultimateDebtorStreetOrAddressLine1)] = u"Zytglogge 1"_s;
+    combined[static_cast<int>(Field::ultimateDebtorBuildingNumberOrAddressLine2)] = u"8000 Zrich"_s;
+    combined[static_cast<int>(Field::ultimateDebtorPostalCode)] = QString();
+    combined[static_cast<int>(Field::ultimateDebtorTown)] = QString();
+    ASSERT_TRUE(QRBill::fromLines(combined));
+    const auto line = ScannerText::read(typed(combined), proven);
+    ASSERT_TRUE(line.has_value());
+    EXPECT_EQ(line->unlistedTowns, QList<Field>{Field::ultimateDebtorBuildingNumberOrAddressLine2});
+    EXPECT_TRUE(line->layoutDoubtfulFields.isEmpty());
+
+    // The directory lists these under their codes by another of their names.
+    for (const auto &[code, town] : std::initializer_list<std::pair<QString, QString>>{
+             {u"3000"_s, u"Berne"_s},
+             {u"7270"_s, u"Davos"_s},
+             {u"8700"_s, u"Küsnacht"_s},
+             {u"8044"_s, u"Zürich-Fluntern"_s},
+             {u"9000"_s, u"St. Gallen"_s},
+         }) {
+        SCOPED_TRACE(town.toStdString());
+        const auto listed = ScannerText::read(
+            typed(billTo(u"Robert Schneider AG"_s, code, town, u"Marc Meier"_s, u"Holz"_s)),
+            proven);
+        ASSERT_TRUE(listed.has_value());
+        EXPECT_TRUE(listed->unlistedTowns.isEmpty());
+        EXPECT_TRUE(listed->doubtfulFields.isEmpty());
     }
 }
 
