@@ -43,6 +43,44 @@ bool holdsWords(Field field)
            field != Field::alternativeProcedure2;
 }
 
+// Whether the letter at \a index of \a word is a swapped one out of place.
+bool isSwappedLetterOutOfPlace(const QString &word, qsizetype index)
+{
+    static const QString vowels = u"aeiouyàâäéèêëîïôöùûü"_s;
+    const QString rest = word.mid(index + 1).toLower();
+    const auto isConsonant = [&](qsizetype at) {
+        return at < rest.size() && rest[at].isLetter() && !vowels.contains(rest[at]);
+    };
+    const auto isE = [&](qsizetype at) { return at < rest.size() && rest[at] == u'e'; };
+    // Two consonants that French writes after an accented "e": one and "r" or "l", or one sound.
+    const auto joined = [&] {
+        static const QStringList pairs = {u"ch"_s, u"ph"_s, u"th"_s, u"gn"_s, u"qu"_s};
+        return pairs.contains(rest.left(2)) ||
+               (u"bcdfgkptv"_s.contains(rest[0]) && (rest[1] == u'r' || rest[1] == u'l'));
+    };
+    switch (word[index].unicode()) {
+    case u'à':
+        return !rest.isEmpty() && word.toLower() != u"sàrl"_s;
+    case u'è':
+        if (rest.isEmpty() || rest == u"s"_s)
+            return false;
+        if (isConsonant(0) && isE(1))
+            return false;
+        return !(isConsonant(0) && isConsonant(1) && joined() && isE(2));
+    case u'é':
+        if (rest.isEmpty() || !isConsonant(0) || rest == u"s"_s)
+            return false;
+        if (rest.size() == 1)
+            return true;
+        return isConsonant(1) && !joined();
+    case u'ä':
+    case u'ö':
+        return rest.isEmpty();
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 QString lineOf(const QStringList &lines, Field field)
@@ -108,6 +146,21 @@ int oddSigns(const QString &text)
     return count;
 }
 
+int oddSignsInWords(const QStringList &lines)
+{
+    int count = 0;
+    for (const Field field : textFields) {
+        if (!holdsWords(field))
+            continue;
+        const QString text = lineOf(lines, field);
+        for (qsizetype index = 0; index < text.size(); ++index)
+            if (isOddAt(text, index, text[index]) &&
+                !(text[index] == u'\'' && isElision(text, index)))
+                ++count;
+    }
+    return count;
+}
+
 QMap<Field, int> lettersForSigns(const QStringList &lines, MixUp mixUp)
 {
     QMap<Field, int> counts;
@@ -137,6 +190,30 @@ QMap<Field, int> lettersForSigns(const QStringList &lines, MixUp mixUp)
         }
     }
     return counts;
+}
+
+bool holdsSwappedLetterOutOfPlace(const QStringList &lines)
+{
+    for (const Field field : textFields) {
+        if (!holdsWords(field))
+            continue;
+        const QString text = lineOf(lines, field);
+        for (qsizetype start = 0; start < text.size();) {
+            if (!text[start].isLetter()) {
+                ++start;
+                continue;
+            }
+            qsizetype end = start;
+            while (end < text.size() && text[end].isLetter())
+                ++end;
+            const QString word = text.mid(start, end - start);
+            for (qsizetype index = 0; index < word.size(); ++index)
+                if (isSwappedLetterOutOfPlace(word, index))
+                    return true;
+            start = end;
+        }
+    }
+    return false;
 }
 
 QList<Field> schemesWithoutAt(const QStringList &lines)

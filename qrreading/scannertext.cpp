@@ -258,6 +258,24 @@ QList<Candidate> candidatesOf(const QString &text, const ScannerText::Context &c
     return candidates;
 }
 
+// Whether the text as typed, \a asTyped, which the evidence leaves possible, shows by its signs
+// that one of the other \a possible readings onto the keyboard map is the likelier: signs
+// between letters where a Swiss device on a US map typed letters ("B'ckerei Y[rcher"), or
+// letters that the other Swiss layout's keys give in place of those that fit ("Zèrcher").
+bool showsAnotherLayout(const Candidate &asTyped, const QList<const Candidate *> &possible)
+{
+    return std::any_of(possible.cbegin(), possible.cend(), [&](const Candidate *candidate) {
+        if (candidate == &asTyped || candidate->computer != asTyped.computer)
+            return false;
+        if (!lettersForSigns(asTyped.lines, {candidate->device, candidate->computer}).isEmpty())
+            return true;
+        if (oddSignsInWords(candidate->lines) < oddSignsInWords(asTyped.lines))
+            return true;
+        return candidate->device != Layout::us && candidate->computer != Layout::us &&
+               holdsSwappedLetterOutOfPlace(asTyped.lines);
+    });
+}
+
 // The readings of \a valid that the postal directory rules out: at an address where another
 // reading's town is one that the directory lists under its postal code, the reading's town
 // cannot be any of its own code's.
@@ -286,7 +304,9 @@ QList<const Candidate *> ruledOutByDirectory(const QList<const Candidate *> &val
 // What the text as typed, \a asTyped, proves of its device on a keyboard map read and known,
 // \a valid being its readings that are bills and \a possible those the evidence leaves: that it
 // typed with the map where every mix-up onto the map is ruled out; that it did not where the
-// text as typed is and a mix-up's reading is a bill. A text that a mix-up may have typed as
+// text as typed is and a mix-up's reading is a bill, or where the text as typed stays possible
+// but its signs make another layout's reading onto the map the likelier, which a proof cannot
+// outweigh (a scanner set anew while the program runs). A text that a mix-up may have typed as
 // well proves nothing, whatever its signs; so does one whose town the directory contradicts as
 // typed, which a device that loses letters types whatever its layout ("8005 ZRICH").
 Evidence evidenceOf(const Candidate &asTyped, const QList<const Candidate *> &valid,
@@ -300,6 +320,8 @@ Evidence evidenceOf(const Candidate &asTyped, const QList<const Candidate *> &va
     if (!typedPossible &&
         std::any_of(valid.cbegin(), valid.cend(),
                     [&](const Candidate *candidate) { return candidate != &asTyped; }))
+        return Evidence::notTypedWithTheMap;
+    if (typedPossible && showsAnotherLayout(asTyped, possible))
         return Evidence::notTypedWithTheMap;
     return Evidence::none;
 }
@@ -436,8 +458,8 @@ ScannerText::read(const QString &text, const Context &context)
     const bool typedPossible = possible.contains(&asTyped);
     const Evidence evidence = evidenceOf(asTyped, valid, possible, context);
     // A device that proved it types with the map is taken to, while the text leaves that
-    // possible.
-    if (context.deviceProven && typedPossible)
+    // possible and shows nothing else.
+    if (context.deviceProven && typedPossible && evidence != Evidence::notTypedWithTheMap)
         possible = {&asTyped};
 
     if (possible.isEmpty())

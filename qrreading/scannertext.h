@@ -30,8 +30,9 @@ namespace tarnwick {
 /// without one; among mixed-up readings the one with the fewest signs a text hardly holds. The
 /// fields in which the readings still possible differ are named for checking, and so is a town
 /// that the directory does not list under its postal code, whatever the device proved, for that
-/// reason of its own; or the bill is refused with the layout's advice. Signs only choose: they
-/// never take a field out of doubt.
+/// reason of its own; or the bill is refused with the layout's advice. Signs only choose, and
+/// tell a device that proved its layout that it may type with another now: they never take a
+/// field out of doubt.
 ///
 /// Reading the keys (`scannerkeys.h`), weighing the signs (`scannersigns.h`) and choosing the
 /// reading that opens (`scannerchoice.h`) have files of their own; the evidence is judged here.
@@ -59,21 +60,29 @@ public:
         /// The layout that the last bill of the same device showed.
         std::optional<Layout> lastDevice;
         /// The device showed by hard evidence, in an earlier text, that it types with the
-        /// layout of the keyboard map in use: while the text as typed stays possible, no mix-up
-        /// onto the map is weighed. A town the directory does not list is named all the same:
-        /// a device may lose letters that its layout has no key for.
+        /// layout of the keyboard map in use: while the text as typed stays possible and its
+        /// signs show no other layout (`Evidence::notTypedWithTheMap`), no mix-up onto the map
+        /// is weighed. A town the directory does not list is named all the same: a device may
+        /// lose letters that its layout has no key for.
         bool deviceProven = false;
     };
 
     /// What a text proves, by hard evidence alone, of its device on a keyboard map whose layout
-    /// was read and is known (`Context::computerIsKeyboardMap`).
+    /// was read and is known (`Context::computerIsKeyboardMap`), and what its signs show against
+    /// a proof.
     enum class Evidence {
         /// Nothing: no map read, a text that a mix-up may have typed as well, or no bill at all.
         none,
         /// The text as typed is possible, with every town one that the directory lists under
         /// its postal code, and every mix-up onto the map is ruled out.
         typedWithTheMap,
-        /// The text as typed is ruled out and a mix-up's reading is a bill.
+        /// The text as typed is ruled out and a mix-up's reading is a bill; or it stays
+        /// possible, but its signs make a possible reading of another layout onto the map the
+        /// likelier, which a proof does not outweigh: signs between letters where a Swiss device
+        /// on a US map typed letters ("B'ckerei Y[rcher"), a letter of the keys that the two
+        /// Swiss layouts swap out of place ("Zèrcher"), more signs that words hardly hold than
+        /// the other reading has ("Yzsset"). A scanner set to another layout while the program
+        /// runs shows it so.
         notTypedWithTheMap,
     };
 

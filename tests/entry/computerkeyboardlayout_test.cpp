@@ -582,5 +582,48 @@ TEST_F(ScannerFieldOnAMap, ATownTheDirectoryDoesNotListIsNamedForThatReason)
                   QRCodeDescription::fieldLabel(QRBill::Field::ultimateDebtorTown)));
 }
 
+TEST_F(ScannerFieldOnAMap, AProvenScannerSetToAnotherLayoutIsReadAsUnprovenWhereItsTextShowsIt)
+{
+    const QStringList proving =
+        billOf(u"Robert Schneider AG"_s, u"Bahnhofstrasse"_s, u"8001"_s, u"Zürich"_s);
+    const QStringList unproving =
+        billOf(u"Yvonne Zysset"_s, u"Zytgloggeweg"_s, u"3011"_s, u"Bern"_s);
+    const struct {
+        const char *keymap;
+        test::Keyboard layout;
+        test::Keyboard setAnew;
+        QStringList shows;
+        QString name;
+    } cases[] = {
+        {"us", test::Keyboard::us, test::Keyboard::swissGerman,
+         billOf(u"Bäckerei Zürcher"_s, u"Zytglogge"_s, u"3011"_s, u"Bern"_s),
+         u"Bäckerei Zürcher"_s},
+        {"ch", test::Keyboard::swissGerman, test::Keyboard::swissFrench,
+         billOf(u"Crêperie Hélène Zürcher"_s, u"Rue du Lac"_s, u"3011"_s, u"Bern"_s),
+         u"Crêperie Hölüne Zèrcher"_s},
+    };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.keymap);
+        map.keymap = test::keymapText(each.keymap);
+        keyboards = std::make_shared<ScannerKeyboards>(xserver.devices());
+        const test::ScannerSetup right{{each.layout}, each.layout};
+        const test::ScannerSetup setAnew{{each.setAnew}, each.layout};
+        EXPECT_EQ(scanAs(7, right, proving).evidence, ScannerText::Evidence::typedWithTheMap);
+        // The same keyboard, now typing with another layout: its text shows it, and reads as
+        // it reads unproven, named.
+        const Scanned shown = scanAs(7, setAnew, each.shows);
+        ASSERT_TRUE(reading.has_value());
+        EXPECT_EQ(reading->bill.creditorAddress.name, each.name);
+        EXPECT_TRUE(shown.alert);
+        EXPECT_TRUE(shown.doubtful.contains(QRBill::Field::creditorName));
+        EXPECT_NE(shown.outcome, ScannerOutcome::wrong);
+        // Without the proof, a text that proves nothing is in doubt again; set right, the
+        // scanner proves again, and the same text opens quietly.
+        EXPECT_TRUE(scanAs(7, right, unproving).alert);
+        EXPECT_EQ(scanAs(7, right, proving).evidence, ScannerText::Evidence::typedWithTheMap);
+        EXPECT_FALSE(scanAs(7, right, unproving).alert);
+    }
+}
+
 } // namespace
 } // namespace tarnwick

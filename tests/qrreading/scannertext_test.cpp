@@ -120,6 +120,49 @@ void expectDoubtsSaid(const ScannerText::Reading &read)
     }
 }
 
+// Reads \a keys, which \a setup typed for \a lines, on the keyboard map read, as typed by a
+// keyboard that proved the map's own layout before: the right device itself, or a scanner set to
+// another layout since. A right device's bill opens as typed, naming only the towns the directory
+// does not list (but where its signs show another layout, as a right US scanner's "R[utschmann"
+// may). Another device's text that its signs show typed otherwise ends the proof and reads as
+// \a unproven, its reading without the proof; where nothing shows it, it opens as typed, the
+// admitted case that the tally counts.
+void expectReadRightAfterAProof(
+    const test::ScannerSetup &setup, const QString &keys, const QStringList &lines,
+    const platform::Expected<ScannerText::Reading, ScannerText::Refusal> &unproven,
+    test::ScannerTally &tally, const QString &kind)
+{
+    ScannerText::Context context = ProgramLayout().contextOn(setup.keyboardMap);
+    context.deviceProven = true;
+    const auto read = ScannerText::read(keys, context);
+    ASSERT_EQ(read.has_value(), unproven.has_value());
+    const auto evidence = read ? read->evidence : read.error().evidence;
+    EXPECT_EQ(evidence, unproven ? unproven->evidence : unproven.error().evidence);
+    const QStringList meant =
+        test::dropsWithItsMap(setup) ? test::droppedButTowns(setup, lines) : lines;
+    const ScannerOutcome outcome = read ? test::outcomeOf(read->bill, read->doubtfulFields, meant)
+                                        : test::outcomeOf(std::nullopt, {}, meant);
+    tally.add(test::nameOf(setup).leftJustified(36) + u"after a proof"_s + kind, outcome);
+    const bool shown = evidence == ScannerText::Evidence::notTypedWithTheMap;
+    if (shown && read) {
+        EXPECT_EQ(read->bill, unproven->bill);
+        EXPECT_EQ(read->doubtfulFields, unproven->doubtfulFields);
+    }
+    if (test::isRight(setup)) {
+        EXPECT_NE(outcome, ScannerOutcome::wrong);
+        ASSERT_TRUE(read.has_value()) << int(read.error().reason);
+        if (!shown) {
+            EXPECT_EQ(read->doubtfulFields, read->unlistedTowns);
+            if (!test::dropsWithItsMap(setup)) {
+                EXPECT_EQ(read->bill, *QRBill::fromLines(lines));
+            }
+        }
+    } else if (outcome == ScannerOutcome::wrong) {
+        EXPECT_FALSE(shown);
+        EXPECT_EQ(read->bill, *QRBill::fromLines(ScannerText::typedLines(keys)));
+    }
+}
+
 // Reads \a keys as \a setup typed them for \a lines, counts how it came out in \a tally and
 // checks it: nothing that differs from the bill opens unnamed, and a right device's bill opens
 // with every value as in it. Only a sign between two letters that a Swiss device's key gives as
@@ -134,6 +177,8 @@ void expectReadRight(const test::ScannerSetup &setup, const ProgramLayout &progr
     const auto read = ScannerText::read(keys, program.contextOn(setup.keyboardMap));
     const QStringList meant =
         test::dropsWithItsMap(setup) ? test::droppedButTowns(setup, lines) : lines;
+    if (program.kind == ProgramLayout::Kind::keyboardMap)
+        expectReadRightAfterAProof(setup, keys, lines, read, tally, kind);
     const ScannerOutcome outcome = read ? test::outcomeOf(read->bill, read->doubtfulFields, meant)
                                         : test::outcomeOf(std::nullopt, {}, meant);
     const bool lettered = read && read->bill != *QRBill::fromLines(lines);
@@ -212,7 +257,7 @@ TEST(ScannerText, ARightDeviceOpensEveryBillAndAWrongOneNeverAWrongValueUnmarked
 // "8001 Zürich", which the postal directory tells from each mix-up's town. Each device types on
 // each keyboard map, and the program reads each as the map's layout, a wrong guess or not at
 // all (the second bill, and each guess after a Return, only as the map's layout, to keep the
-// table quick).
+// table quick); as the map's layout also after a proof of it on the same keyboard.
 TEST(ScannerText, NoCharacterOfTheBillsSetOpensChangedUnnamedOnAnyKeyboardMap)
 {
     QStringList undecided;
@@ -283,7 +328,8 @@ TEST(ScannerText, NoCharacterOfTheBillsSetOpensChangedUnnamedOnAnyKeyboardMap)
 }
 
 // The texts of real and written bills of the shared corpus, each typed by every device on every
-// keyboard map with every line end, read as every layout the program may take.
+// keyboard map with every line end, read as every layout the program may take, and as the map's
+// after a proof of it on the same keyboard.
 TEST(ScannerText, EveryCorpusTextOpensRightNamedOrRefusedOnAnyKeyboardMap)
 {
     const auto corpus = test::scannerCorpus();
@@ -421,6 +467,110 @@ QStringList billTo(const QString &creditor, const QString &postalCode, const QSt
            u"Zytglogge|1|3011|Bern|CH|QRR|210000000003139471430009017|%5|EPD"_s
                .arg(creditor, postalCode, town, debtor, message)
                .split(u'|');
+}
+
+// After a proof, the examples of a scanner set to another layout: the text that shows it reads
+// as unproven, ends the proof, and the scanner set right proves again; the words of right
+// scanners that look alike keep it.
+TEST(ScannerText, AProvenScannerWhoseTextShowsAnotherLayoutIsReadAsUnproven)
+{
+    const auto contextOn = [](test::Keyboard map) { return ProgramLayout().contextOn(map); };
+    const QStringList bakery =
+        billTo(u"Bäckerei Zürcher"_s, u"3011"_s, u"Bern"_s, u"Yves Zbinden"_s, u"Brot Dezember"_s);
+    const QStringList creperie =
+        billTo(u"Crêperie Hélène Zürcher"_s, u"3011"_s, u"Bern"_s, u"Yves Lüthi"_s, u"Galettes"_s);
+    const QStringList yvonne =
+        billTo(u"Yvonne Zysset"_s, u"3011"_s, u"Bern"_s, u"Marc Meier"_s, u"Yoga"_s);
+    const QStringList proving =
+        billTo(u"Robert Schneider AG"_s, u"8001"_s, u"Zürich"_s, u"Marc Meier"_s, u"Holz"_s);
+    const test::ScannerModel swissGerman{test::Keyboard::swissGerman};
+    const test::ScannerModel swissFrench{test::Keyboard::swissFrench};
+    const test::ScannerModel us{test::Keyboard::us};
+    const struct {
+        const char *what;
+        test::Keyboard map;
+        test::ScannerModel device;
+        QStringList lines;
+        QString name;
+    } shown[] = {
+        {"a Swiss German scanner's umlauts as signs on a US map", test::Keyboard::us, swissGerman,
+         bakery, u"Bäckerei Zürcher"_s},
+        {"a Swiss French scanner's letters on a Swiss German map", test::Keyboard::swissGerman,
+         swissFrench, creperie, u"Crêperie Hölüne Zèrcher"_s},
+        {"a Swiss German scanner's letters on a Swiss French map", test::Keyboard::swissFrench,
+         swissGerman, creperie, u"Crêperie Hölüne Zèrcher"_s},
+        {"a US scanner's y before a consonant on a Swiss German map", test::Keyboard::swissGerman,
+         us, yvonne, u"Zvonne Yzsset"_s},
+    };
+    for (const auto &each : shown) {
+        SCOPED_TRACE(each.what);
+        const test::ScannerSetup right{{each.map}, each.map};
+        const ScannerText::Context context = contextOn(each.map);
+        KeyboardProof keyboard;
+        ASSERT_TRUE(
+            keyboard.read(test::scannerKeys(right, proving, test::LineEnd::enter), context));
+        ASSERT_TRUE(keyboard.proven);
+        const QString keys =
+            test::scannerKeys({each.device, each.map}, each.lines, test::LineEnd::enter);
+        const auto read = keyboard.read(keys, context);
+        ASSERT_TRUE(read.has_value()) << int(read.error().reason);
+        EXPECT_EQ(read->evidence, ScannerText::Evidence::notTypedWithTheMap);
+        EXPECT_FALSE(keyboard.proven);
+        EXPECT_EQ(read->bill.creditorAddress.name, each.name);
+        EXPECT_TRUE(read->layoutDoubtfulFields.contains(Field::creditorName));
+        EXPECT_NE(test::outcomeOf(read->bill, read->doubtfulFields, each.lines),
+                  ScannerOutcome::wrong);
+        // Set right again, the scanner proves with the next text that proves.
+        const auto again =
+            keyboard.read(test::scannerKeys(right, proving, test::LineEnd::enter), context);
+        ASSERT_TRUE(again.has_value());
+        EXPECT_TRUE(again->doubtfulFields.isEmpty());
+        EXPECT_TRUE(keyboard.proven);
+    }
+
+    // Right scanners' words that a mix-up's might resemble keep the proof and open quietly.
+    const struct {
+        const char *what;
+        test::Keyboard map;
+        QStringList lines;
+    } kept[] = {
+        {"French words and a Sàrl on a Swiss map", test::Keyboard::swissGerman,
+         billTo(u"Crèmerie Hélène Sàrl"_s, u"1204"_s, u"Genève"_s, u"Agnès Müller"_s,
+                u"Très bien, après Pâques"_s)},
+        {"umlauts on a Swiss French map", test::Keyboard::swissFrench,
+         billTo(u"Bäckerei Zürcher"_s, u"3011"_s, u"Bern"_s, u"Jürg Lüthi"_s,
+                u"Brötli und Nussgipfel"_s)},
+        {"English elisions on a US map", test::Keyboard::us,
+         billTo(u"Pick'n'Pay Int'l"_s, u"3011"_s, u"Bern"_s, u"Don't Panic"_s,
+                u"We'll pay, O'Neill"_s)},
+    };
+    for (const auto &each : kept) {
+        SCOPED_TRACE(each.what);
+        const test::ScannerSetup right{{each.map}, each.map};
+        const ScannerText::Context context = contextOn(each.map);
+        KeyboardProof keyboard;
+        keyboard.proven = true;
+        const auto read =
+            keyboard.read(test::scannerKeys(right, each.lines, test::LineEnd::enter), context);
+        ASSERT_TRUE(read.has_value()) << int(read.error().reason);
+        EXPECT_TRUE(keyboard.proven);
+        EXPECT_EQ(read->bill, *QRBill::fromLines(each.lines));
+        EXPECT_TRUE(read->doubtfulFields.isEmpty());
+    }
+
+    // Where nothing in the text shows the other layout, the proof holds, and the text opens as
+    // typed: "y" and "z" that read as words either way, a town both layouts type alike.
+    const test::ScannerSetup usOnSwiss{{test::Keyboard::us}, test::Keyboard::swissGerman};
+    QStringList zaugg = billTo(u"Yves Zaugg"_s, u"3011"_s, u"Bern"_s, u"Marc Meier"_s, u"Holz"_s);
+    zaugg[static_cast<int>(Field::ultimateDebtorStreetOrAddressLine1)] = u"Kramgasse"_s;
+    KeyboardProof keyboard;
+    keyboard.proven = true;
+    const auto admitted = keyboard.read(test::scannerKeys(usOnSwiss, zaugg, test::LineEnd::enter),
+                                        contextOn(test::Keyboard::swissGerman));
+    ASSERT_TRUE(admitted.has_value());
+    EXPECT_EQ(admitted->bill.creditorAddress.name, u"Zves Yaugg"_s);
+    EXPECT_TRUE(admitted->doubtfulFields.isEmpty());
+    EXPECT_TRUE(keyboard.proven);
 }
 
 // A town that the postal directory does not list under its postal code is named with that
