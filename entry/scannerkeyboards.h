@@ -23,8 +23,10 @@ namespace tarnwick {
 /// and group only; it is dropped by a text from another device (or one whose keys came from more
 /// than one, or from none the server named), a text read on another map or group, a keyboard
 /// that came or went since, or a text of the device's own that shows it did not type with the
-/// map. A device set to another layout meanwhile is the same device to the server: its proof
-/// holds until one of its texts shows the change. Nothing of it outlives the run.
+/// map, by hard evidence or by signs that make another layout's reading the likelier. A device
+/// set to another layout meanwhile is the same device to the server: its proof holds until one
+/// of its texts shows the change, and that text is read as an unproven one. Nothing of it
+/// outlives the run.
 class ScannerKeyboards {
 public:
     /// The keyboard map a proof holds on: its layout and group as read.

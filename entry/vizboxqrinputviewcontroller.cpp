@@ -75,6 +75,30 @@ QString layoutName(ScannerText::Layout layout)
     return {};
 }
 
+// The field of the payment window that shows \a field of \a bill: a combined address's second
+// line is its postal code and town, which the window shows as such, and only its town can a
+// keyboard layout or the directory put in doubt.
+QRBill::Field shownAs(const QRBill &bill, QRBill::Field field)
+{
+    using Field = QRBill::Field;
+    const struct {
+        const QRAddress &address;
+        Field line;
+        Field town;
+    } addresses[] = {
+        {bill.creditorAddress, Field::creditorBuildingNumberOrAddressLine2, Field::creditorTown},
+        {bill.ultimateCreditor, Field::ultimateCreditorBuildingNumberOrAddressLine2,
+         Field::ultimateCreditorTown},
+        {bill.ultimateDebtor, Field::ultimateDebtorBuildingNumberOrAddressLine2,
+         Field::ultimateDebtorTown},
+    };
+    for (const auto &each : addresses)
+        if (field == each.line &&
+            each.address.type.trimmed().compare(u"K"_s, Qt::CaseInsensitive) == 0)
+            return each.town;
+    return field;
+}
+
 // The lines typed so far can only be the beginning of a bill: its header, no trailer yet.
 bool isBillBeginning(const QString &meant)
 {
@@ -245,10 +269,10 @@ void VizboxQRInputViewController::showDoubts(const ScannerText::Reading &reading
 {
     // The alert names the fields, never their values: it stays beside the payment, whose
     // window shows them.
-    const auto labelsOf = [](const QList<QRBill::Field> &fields) {
+    const auto labelsOf = [&](const QList<QRBill::Field> &fields) {
         QStringList labels;
         for (const QRBill::Field field : fields)
-            if (const QString label = QRCodeDescription::fieldLabel(field);
+            if (const QString label = QRCodeDescription::fieldLabel(shownAs(reading.bill, field));
                 !label.isEmpty() && !labels.contains(label))
                 labels.append(label);
         return labels.join(u"; "_s);
@@ -256,31 +280,40 @@ void VizboxQRInputViewController::showDoubts(const ScannerText::Reading &reading
     AlertDescription description;
     description.style = AlertDescription::Style::informational;
     description.messageText = LocalizedStrings::lookup(u"viz_box.check_fields.title"_s);
-    const QString listed = labelsOf(reading.doubtfulFields);
+    // Each reason has its own words: the layout's never speaks of a town the directory does
+    // not list, which a right scanner types as well, and a field with both is named in both.
+    QStringList reasons;
+    const QList<QRBill::Field> &layoutFields = reading.layoutDoubtfulFields;
+    const QString listed = labelsOf(layoutFields);
     // A field that may hold changed characters is not said to lack some only.
     QList<QRBill::Field> lacking;
-    for (const QRBill::Field field : reading.doubtfulFields)
+    for (const QRBill::Field field : layoutFields)
         if (!reading.changedFields.contains(field))
             lacking.append(field);
     switch (reading.doubt) {
     case ScannerText::Reading::Doubt::none:
+        break;
     case ScannerText::Reading::Doubt::otherLayout:
-        description.informativeText =
-            LocalizedStrings::formatValue(u"viz_box.check_fields.other_layout"_s, listed);
+        reasons.append(
+            LocalizedStrings::formatValue(u"viz_box.check_fields.other_layout"_s, listed));
         break;
     case ScannerText::Reading::Doubt::missingCharacters:
         if (reading.changedFields.isEmpty())
-            description.informativeText =
-                LocalizedStrings::formatValue(u"viz_box.check_fields.missing"_s, listed);
+            reasons.append(
+                LocalizedStrings::formatValue(u"viz_box.check_fields.missing"_s, listed));
         else if (lacking.isEmpty())
-            description.informativeText =
-                LocalizedStrings::formatValue(u"viz_box.check_fields.other_layout"_s, listed);
+            reasons.append(
+                LocalizedStrings::formatValue(u"viz_box.check_fields.other_layout"_s, listed));
         else
-            description.informativeText = LocalizedStrings::formatTwoValues(
+            reasons.append(LocalizedStrings::formatTwoValues(
                 u"viz_box.check_fields.changed_and_missing"_s, labelsOf(reading.changedFields),
-                labelsOf(lacking));
+                labelsOf(lacking)));
         break;
     }
+    if (!reading.unlistedTowns.isEmpty())
+        reasons.append(LocalizedStrings::formatValue(u"viz_box.check_fields.town_not_listed"_s,
+                                                     labelsOf(reading.unlistedTowns)));
+    description.informativeText = reasons.join(u"\n\n"_s);
     description.buttons = {LocalizedStrings::generalButtonOk()};
     // The input window closes: the alert stands on its own.
     showAlert(description, nullptr);

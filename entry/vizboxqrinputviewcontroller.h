@@ -36,9 +36,11 @@ struct AlertDescription;
 /// paused before them, until the user does something else, and of anything else the user is told
 /// that the payment lacks it (`TrailingKeyGuard`). Where the
 /// keyboard layout leaves fields in doubt (`ScannerText`), an alert names them beside the new
-/// payment. A text that is no bill, or one whose keyboard layout cannot be told, shows an alert
-/// saying why and stays for correcting. Each reading raises one alert at most, shown at once and
-/// without holding up the device's keys. Escape closes the window without reading. A device
+/// payment, and so it names a town that the postal directory does not list under its postal
+/// code, each with its own reason and as the payment window labels it (a combined address's
+/// town as its town). A text that is no bill, or one whose keyboard layout cannot be told, shows an
+/// alert saying why and stays for correcting. Each reading raises one alert at most, shown at once
+/// and without holding up the device's keys. Escape closes the window without reading. A device
 /// that proved its layout on the keyboard map in use, in the program's run, has its texts read
 /// as typed while they leave that possible (`ScannerKeyboards`).
 class VizboxQRInputViewController final : public QWidget {

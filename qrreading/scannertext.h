@@ -29,9 +29,13 @@ namespace tarnwick {
 /// has letters where it has signs inside words ("Y[rcher" is "Zürcher") and changes no field
 /// without one; among mixed-up readings the one with the fewest signs a text hardly holds. The
 /// fields in which the readings still possible differ are named for checking, and so is a town
-/// that the directory does not list under its postal code, whatever the device proved; or the
-/// bill is refused with the layout's advice. Signs only choose: they never take a field out of
-/// doubt.
+/// that the directory does not list under its postal code, whatever the device proved, for that
+/// reason of its own; or the bill is refused with the layout's advice. Signs only choose, and
+/// tell a device that proved its layout that it may type with another now: they never take a
+/// field out of doubt.
+///
+/// Reading the keys (`scannerkeys.h`), weighing the signs (`scannersigns.h`) and choosing the
+/// reading that opens (`scannerchoice.h`) have files of their own; the evidence is judged here.
 ///
 /// The mix-ups weighed are a US device on a Swiss German or a Swiss French computer (which types
 /// what its layout lacks either unchanged or not at all), a Swiss German or Swiss French device
@@ -56,28 +60,37 @@ public:
         /// The layout that the last bill of the same device showed.
         std::optional<Layout> lastDevice;
         /// The device showed by hard evidence, in an earlier text, that it types with the
-        /// layout of the keyboard map in use: while the text as typed stays possible, no mix-up
-        /// onto the map is weighed. A town the directory does not list is named all the same:
-        /// a device may lose letters that its layout has no key for.
+        /// layout of the keyboard map in use: while the text as typed stays possible and its
+        /// signs show no other layout (`Evidence::notTypedWithTheMap`), no mix-up onto the map
+        /// is weighed. A town the directory does not list is named all the same: a device may
+        /// lose letters that its layout has no key for.
         bool deviceProven = false;
     };
 
     /// What a text proves, by hard evidence alone, of its device on a keyboard map whose layout
-    /// was read and is known (`Context::computerIsKeyboardMap`).
+    /// was read and is known (`Context::computerIsKeyboardMap`), and what its signs show against
+    /// a proof.
     enum class Evidence {
         /// Nothing: no map read, a text that a mix-up may have typed as well, or no bill at all.
         none,
         /// The text as typed is possible, with every town one that the directory lists under
         /// its postal code, and every mix-up onto the map is ruled out.
         typedWithTheMap,
-        /// The text as typed is ruled out and a mix-up's reading is a bill.
+        /// The text as typed is ruled out and a mix-up's reading is a bill; or it stays
+        /// possible, but its signs make a possible reading of another layout onto the map the
+        /// likelier, which a proof does not outweigh: signs between letters where a Swiss device
+        /// on a US map typed letters ("B'ckerei Y[rcher"), a letter of the keys that the two
+        /// Swiss layouts swap out of place ("Zèrcher"), more signs that words hardly hold than
+        /// the other reading has ("Yzsset"). A scanner set to another layout while the program
+        /// runs shows it so.
         notTypedWithTheMap,
     };
 
     /// A bill that opens.
     struct Reading {
-        /// Why fields are named for checking.
+        /// Why the keyboard layout leaves fields in doubt.
         enum class Doubt {
+            /// It leaves none; a town the directory does not list may still be named.
             none,
             /// Another keyboard layout reads other values there, and the text does not tell
             /// which is right.
@@ -88,12 +101,19 @@ public:
         QRBill bill;
         /// The device's layout the bill was read with; the computer's when taken as typed.
         Layout device = Layout::unknown;
-        /// The fields the user should compare with the bill, in payload order.
+        /// The fields the user should compare with the bill, in payload order: those the
+        /// keyboard layout leaves in doubt and the towns the directory does not list.
         QList<QRBill::Field> doubtfulFields;
-        /// Of `doubtfulFields`, those that another reading still possible reads otherwise, that
-        /// the reading changed from the text as typed, or whose town the postal directory does
-        /// not list under its code; the others may only lack characters.
+        /// Of `doubtfulFields`, those that the keyboard layout leaves in doubt, as `doubt` says.
+        QList<QRBill::Field> layoutDoubtfulFields;
+        /// Of `layoutDoubtfulFields`, those that another reading still possible reads otherwise
+        /// or that the reading changed from the text as typed; the others may only lack
+        /// characters.
         QList<QRBill::Field> changedFields;
+        /// Of `doubtfulFields`, the fields whose town the postal directory does not list under
+        /// its postal code: a combined address's line with both, else the town's own. A device
+        /// may have lost letters of it, or the bill may be wrong.
+        QList<QRBill::Field> unlistedTowns;
         Doubt doubt = Doubt::none;
         /// The text itself told the device's layout from the others that read another bill.
         bool layoutShown = false;

@@ -31,6 +31,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -271,6 +272,30 @@ QList<std::pair<QString, QStringList>> corpusBills()
     return bills;
 }
 
+/// The labels the alert gives \a fields of \a bill: the payment window's, where a combined
+/// address's line of postal code and town is its town.
+QString labelsOf(const QRBill &bill, const QList<QRBill::Field> &fields)
+{
+    QStringList found;
+    for (const QRBill::Field each : fields) {
+        QRBill::Field shown = each;
+        for (const auto &[address, line, town] :
+             {std::tuple(&bill.creditorAddress, QRBill::Field::creditorBuildingNumberOrAddressLine2,
+                         QRBill::Field::creditorTown),
+              std::tuple(&bill.ultimateCreditor,
+                         QRBill::Field::ultimateCreditorBuildingNumberOrAddressLine2,
+                         QRBill::Field::ultimateCreditorTown),
+              std::tuple(&bill.ultimateDebtor,
+                         QRBill::Field::ultimateDebtorBuildingNumberOrAddressLine2,
+                         QRBill::Field::ultimateDebtorTown)})
+            if (each == line && address->type == u"K"_s)
+                shown = town;
+        if (!found.contains(QRCodeDescription::fieldLabel(shown)))
+            found.append(QRCodeDescription::fieldLabel(shown));
+    }
+    return found.join(u"; "_s);
+}
+
 TEST_F(ScannerFieldOnAMap, ASwissScannerOnAUSMapOfASwissGermanSystemIsReadWithTheMap)
 {
     // The language says Swiss German, the map says US: what the device typed is read as a
@@ -361,7 +386,9 @@ TEST_F(ScannerFieldOnAMap, ARightScannerRaisesAlertsOnlyUntilATextProvesItsLayou
             const test::LineEnd lineEnd = test::lineEnds[seed % 4];
             keyboards = std::make_shared<ScannerKeyboards>(xserver.devices());
             int alerts = 0;
+            int proofsEnded = 0;
             std::optional<qsizetype> proved;
+            bool proven = false;
             for (qsizetype index = 0; index < order.size(); ++index) {
                 const auto &[name, lines] = order[index];
                 SCOPED_TRACE(test::nameOf(setup).toStdString() + ", seed " + std::to_string(seed) +
@@ -379,20 +406,36 @@ TEST_F(ScannerFieldOnAMap, ARightScannerRaisesAlertsOnlyUntilATextProvesItsLayou
                 }
                 if (scanned.evidence == ScannerText::Evidence::typedWithTheMap && !proved)
                     proved = index;
-                // Once a text proved the layout, a text of the device raises an alert only for
-                // a town that the directory does not list under its postal code.
-                if (scanned.alert && proved) {
+                // While a proof holds, a text of the device raises an alert only for a town
+                // that the directory does not list under its postal code, and says so. Only a
+                // device that loses letters types what its signs show typed otherwise
+                // ("l'glise"), which ends the proof.
+                const bool ended =
+                    proven && scanned.evidence == ScannerText::Evidence::notTypedWithTheMap;
+                if (scanned.alert && proven && !ended) {
                     EXPECT_FALSE(scanned.doubtful.isEmpty());
                     for (const QRBill::Field named : scanned.doubtful) {
                         EXPECT_TRUE(towns.contains(named)) << int(named);
                     }
+                    EXPECT_EQ(scanned.alertText, LocalizedStrings::formatValue(
+                                                     u"viz_box.check_fields.town_not_listed"_s,
+                                                     labelsOf(reading->bill, scanned.doubtful)));
                 }
+                if (ended) {
+                    ++proofsEnded;
+                    EXPECT_TRUE(right.dropping);
+                }
+                if (scanned.evidence == ScannerText::Evidence::typedWithTheMap)
+                    proven = true;
+                else if (scanned.evidence == ScannerText::Evidence::notTypedWithTheMap)
+                    proven = false;
                 alerts += scanned.alert ? 1 : 0;
             }
-            std::printf("%-36s seed %u, %-5s: %d alerts in %lld texts, first proof at text %lld\n",
+            std::printf("%-36s seed %u, %-5s: %d alerts in %lld texts, first proof at text %lld, "
+                        "%d proofs ended by the device's own text\n",
                         qPrintable(test::nameOf(setup)), seed, test::nameOf(lineEnd), alerts,
                         static_cast<long long>(order.size()),
-                        static_cast<long long>(proved.value_or(-1)) + 1);
+                        static_cast<long long>(proved.value_or(-1)) + 1, proofsEnded);
             EXPECT_TRUE(proved.has_value());
         }
     }
@@ -462,13 +505,7 @@ TEST_F(ScannerFieldOnAMap, TheAlertSaysChangedWhereAFieldMayBeChangedAndMayLackO
     map.keymap = test::keymapText("us");
     const test::ScannerSetup swissOnUS{{test::Keyboard::swissGerman}, test::Keyboard::us};
     const test::ScannerSetup right{{test::Keyboard::us}, test::Keyboard::us};
-    const auto labels = [](const QList<QRBill::Field> &fields) {
-        QStringList found;
-        for (const QRBill::Field each : fields)
-            if (!found.contains(QRCodeDescription::fieldLabel(each)))
-                found.append(QRCodeDescription::fieldLabel(each));
-        return found.join(u"; "_s);
-    };
+    const auto labels = [](const QList<QRBill::Field> &fields) { return labelsOf({}, fields); };
     // A Swiss scanner's umlauts arrive as signs between letters: the name opens read back and
     // may be changed; the other text fields may lack what needs AltGr.
     const QStringList bakery = billOf(u"Bäckerei Zürcher"_s, u"Rue du Lac"_s, u"3011"_s, u"Bern"_s);
@@ -492,6 +529,100 @@ TEST_F(ScannerFieldOnAMap, TheAlertSaysChangedWhereAFieldMayBeChangedAndMayLackO
     EXPECT_EQ(usScanner.alertText,
               LocalizedStrings::formatValue(u"viz_box.check_fields.other_layout"_s,
                                             labels(usScanner.doubtful)));
+}
+
+TEST_F(ScannerFieldOnAMap, ATownTheDirectoryDoesNotListIsNamedForThatReason)
+{
+    map.keymap = test::keymapText("ch");
+    const test::ScannerSetup right{{test::Keyboard::swissGerman}, test::Keyboard::swissGerman};
+    const QStringList proving =
+        billOf(u"Robert Schneider AG"_s, u"Bahnhofstrasse"_s, u"8001"_s, u"Zürich"_s);
+    const QStringList stGallen =
+        billOf(u"Robert Schneider AG"_s, u"Bahnhofstrasse"_s, u"9000"_s, u"Zürich"_s);
+    const auto townText = [](const QList<QRBill::Field> &fields, const QRBill &bill) {
+        return LocalizedStrings::formatValue(u"viz_box.check_fields.town_not_listed"_s,
+                                             labelsOf(bill, fields));
+    };
+    // Unproven, with names another layout reads otherwise: both reasons, each with its fields;
+    // the town, which a US scanner would type "Yürich", in both.
+    QStringList yvonne = stGallen;
+    yvonne[static_cast<int>(QRBill::Field::creditorName)] = u"Yvonne Zysset"_s;
+    const Scanned both = scanAs(7, right, yvonne);
+    ASSERT_TRUE(reading.has_value());
+    ASSERT_TRUE(reading->layoutDoubtfulFields.contains(QRBill::Field::creditorTown));
+    EXPECT_EQ(
+        both.alertText,
+        LocalizedStrings::formatValue(u"viz_box.check_fields.other_layout"_s,
+                                      labelsOf(reading->bill, reading->layoutDoubtfulFields)) +
+            u"\n\n"_s + townText({QRBill::Field::creditorTown}, reading->bill));
+    // Proven, the town alone, with the directory's reason only.
+    EXPECT_EQ(scanAs(7, right, proving).evidence, ScannerText::Evidence::typedWithTheMap);
+    const Scanned alone = scanAs(7, right, stGallen);
+    ASSERT_TRUE(reading.has_value());
+    EXPECT_TRUE(alone.exact);
+    EXPECT_EQ(alone.doubtful, QList<QRBill::Field>{QRBill::Field::creditorTown});
+    EXPECT_EQ(alone.alertText, townText(alone.doubtful, reading->bill));
+    // A combined address's town is named as its town, as the payment window shows it.
+    QStringList combined = proving;
+    combined[static_cast<int>(QRBill::Field::ultimateDebtorAddressType)] = u"K"_s;
+    combined[static_cast<int>(QRBill::Field::ultimateDebtorName)] = u"Pia Rutschmann"_s;
+    combined[static_cast<int>(QRBill::Field::ultimateDebtorStreetOrAddressLine1)] =
+        u"Grosse Marktgasse 28"_s;
+    combined[static_cast<int>(QRBill::Field::ultimateDebtorBuildingNumberOrAddressLine2)] =
+        u"8001 Zrich"_s;
+    combined[static_cast<int>(QRBill::Field::ultimateDebtorCountry)] = u"CH"_s;
+    ASSERT_TRUE(QRBill::fromLines(combined));
+    const Scanned line = scanAs(7, right, combined);
+    EXPECT_TRUE(line.exact);
+    EXPECT_EQ(line.doubtful,
+              QList<QRBill::Field>{QRBill::Field::ultimateDebtorBuildingNumberOrAddressLine2});
+    EXPECT_EQ(line.alertText,
+              LocalizedStrings::formatValue(
+                  u"viz_box.check_fields.town_not_listed"_s,
+                  QRCodeDescription::fieldLabel(QRBill::Field::ultimateDebtorTown)));
+}
+
+TEST_F(ScannerFieldOnAMap, AProvenScannerSetToAnotherLayoutIsReadAsUnprovenWhereItsTextShowsIt)
+{
+    const QStringList proving =
+        billOf(u"Robert Schneider AG"_s, u"Bahnhofstrasse"_s, u"8001"_s, u"Zürich"_s);
+    const QStringList unproving =
+        billOf(u"Yvonne Zysset"_s, u"Zytgloggeweg"_s, u"3011"_s, u"Bern"_s);
+    const struct {
+        const char *keymap;
+        test::Keyboard layout;
+        test::Keyboard setAnew;
+        QStringList shows;
+        QString name;
+    } cases[] = {
+        {"us", test::Keyboard::us, test::Keyboard::swissGerman,
+         billOf(u"Bäckerei Zürcher"_s, u"Zytglogge"_s, u"3011"_s, u"Bern"_s),
+         u"Bäckerei Zürcher"_s},
+        {"ch", test::Keyboard::swissGerman, test::Keyboard::swissFrench,
+         billOf(u"Crêperie Hélène Zürcher"_s, u"Rue du Lac"_s, u"3011"_s, u"Bern"_s),
+         u"Crêperie Hölüne Zèrcher"_s},
+    };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.keymap);
+        map.keymap = test::keymapText(each.keymap);
+        keyboards = std::make_shared<ScannerKeyboards>(xserver.devices());
+        const test::ScannerSetup right{{each.layout}, each.layout};
+        const test::ScannerSetup setAnew{{each.setAnew}, each.layout};
+        EXPECT_EQ(scanAs(7, right, proving).evidence, ScannerText::Evidence::typedWithTheMap);
+        // The same keyboard, now typing with another layout: its text shows it, and reads as
+        // it reads unproven, named.
+        const Scanned shown = scanAs(7, setAnew, each.shows);
+        ASSERT_TRUE(reading.has_value());
+        EXPECT_EQ(reading->bill.creditorAddress.name, each.name);
+        EXPECT_TRUE(shown.alert);
+        EXPECT_TRUE(shown.doubtful.contains(QRBill::Field::creditorName));
+        EXPECT_NE(shown.outcome, ScannerOutcome::wrong);
+        // Without the proof, a text that proves nothing is in doubt again; set right, the
+        // scanner proves again, and the same text opens quietly.
+        EXPECT_TRUE(scanAs(7, right, unproving).alert);
+        EXPECT_EQ(scanAs(7, right, proving).evidence, ScannerText::Evidence::typedWithTheMap);
+        EXPECT_FALSE(scanAs(7, right, unproving).alert);
+    }
 }
 
 } // namespace

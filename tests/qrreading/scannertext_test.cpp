@@ -103,6 +103,66 @@ const ProgramLayout programLayouts[] = {
     {ProgramLayout::Kind::unknown},
 };
 
+// Every field named has its reason: the keyboard layout, with what it does there, or the postal
+// directory, which does not list the town under its code.
+void expectDoubtsSaid(const ScannerText::Reading &read)
+{
+    EXPECT_EQ(read.doubt == Doubt::none, read.layoutDoubtfulFields.isEmpty());
+    for (const Field field : read.doubtfulFields) {
+        EXPECT_TRUE(read.layoutDoubtfulFields.contains(field) || read.unlistedTowns.contains(field))
+            << int(field);
+    }
+    for (const Field field : read.layoutDoubtfulFields + read.unlistedTowns) {
+        EXPECT_TRUE(read.doubtfulFields.contains(field)) << int(field);
+    }
+    for (const Field field : read.changedFields) {
+        EXPECT_TRUE(read.layoutDoubtfulFields.contains(field)) << int(field);
+    }
+}
+
+// Reads \a keys, which \a setup typed for \a lines, on the keyboard map read, as typed by a
+// keyboard that proved the map's own layout before: the right device itself, or a scanner set to
+// another layout since. A right device's bill opens as typed, naming only the towns the directory
+// does not list (but where its signs show another layout, as a right US scanner's "R[utschmann"
+// may). Another device's text that its signs show typed otherwise ends the proof and reads as
+// \a unproven, its reading without the proof; where nothing shows it, it opens as typed, the
+// admitted case that the tally counts.
+void expectReadRightAfterAProof(
+    const test::ScannerSetup &setup, const QString &keys, const QStringList &lines,
+    const platform::Expected<ScannerText::Reading, ScannerText::Refusal> &unproven,
+    test::ScannerTally &tally, const QString &kind)
+{
+    ScannerText::Context context = ProgramLayout().contextOn(setup.keyboardMap);
+    context.deviceProven = true;
+    const auto read = ScannerText::read(keys, context);
+    ASSERT_EQ(read.has_value(), unproven.has_value());
+    const auto evidence = read ? read->evidence : read.error().evidence;
+    EXPECT_EQ(evidence, unproven ? unproven->evidence : unproven.error().evidence);
+    const QStringList meant =
+        test::dropsWithItsMap(setup) ? test::droppedButTowns(setup, lines) : lines;
+    const ScannerOutcome outcome = read ? test::outcomeOf(read->bill, read->doubtfulFields, meant)
+                                        : test::outcomeOf(std::nullopt, {}, meant);
+    tally.add(test::nameOf(setup).leftJustified(36) + u"after a proof"_s + kind, outcome);
+    const bool shown = evidence == ScannerText::Evidence::notTypedWithTheMap;
+    if (shown && read) {
+        EXPECT_EQ(read->bill, unproven->bill);
+        EXPECT_EQ(read->doubtfulFields, unproven->doubtfulFields);
+    }
+    if (test::isRight(setup)) {
+        EXPECT_NE(outcome, ScannerOutcome::wrong);
+        ASSERT_TRUE(read.has_value()) << int(read.error().reason);
+        if (!shown) {
+            EXPECT_EQ(read->doubtfulFields, read->unlistedTowns);
+            if (!test::dropsWithItsMap(setup)) {
+                EXPECT_EQ(read->bill, *QRBill::fromLines(lines));
+            }
+        }
+    } else if (outcome == ScannerOutcome::wrong) {
+        EXPECT_FALSE(shown);
+        EXPECT_EQ(read->bill, *QRBill::fromLines(ScannerText::typedLines(keys)));
+    }
+}
+
 // Reads \a keys as \a setup typed them for \a lines, counts how it came out in \a tally and
 // checks it: nothing that differs from the bill opens unnamed, and a right device's bill opens
 // with every value as in it. Only a sign between two letters that a Swiss device's key gives as
@@ -117,6 +177,8 @@ void expectReadRight(const test::ScannerSetup &setup, const ProgramLayout &progr
     const auto read = ScannerText::read(keys, program.contextOn(setup.keyboardMap));
     const QStringList meant =
         test::dropsWithItsMap(setup) ? test::droppedButTowns(setup, lines) : lines;
+    if (program.kind == ProgramLayout::Kind::keyboardMap)
+        expectReadRightAfterAProof(setup, keys, lines, read, tally, kind);
     const ScannerOutcome outcome = read ? test::outcomeOf(read->bill, read->doubtfulFields, meant)
                                         : test::outcomeOf(std::nullopt, {}, meant);
     const bool lettered = read && read->bill != *QRBill::fromLines(lines);
@@ -138,8 +200,8 @@ void expectReadRight(const test::ScannerSetup &setup, const ProgramLayout &progr
             EXPECT_EQ(program.kind, ProgramLayout::Kind::keyboardMap);
         }
     }
-    if (read && !read->doubtfulFields.isEmpty()) {
-        EXPECT_NE(read->doubt, Doubt::none);
+    if (read) {
+        expectDoubtsSaid(*read);
     }
 }
 
@@ -179,8 +241,8 @@ TEST(ScannerText, ARightDeviceOpensEveryBillAndAWrongOneNeverAWrongValueUnmarked
                     EXPECT_NE(read.error().reason, Reason::notABill)
                         << int(read.error().error.code);
                 }
-                if (read && !read->doubtfulFields.isEmpty()) {
-                    EXPECT_NE(read->doubt, Doubt::none);
+                if (read) {
+                    expectDoubtsSaid(*read);
                 }
             }
         }
@@ -195,7 +257,7 @@ TEST(ScannerText, ARightDeviceOpensEveryBillAndAWrongOneNeverAWrongValueUnmarked
 // "8001 Zürich", which the postal directory tells from each mix-up's town. Each device types on
 // each keyboard map, and the program reads each as the map's layout, a wrong guess or not at
 // all (the second bill, and each guess after a Return, only as the map's layout, to keep the
-// table quick).
+// table quick); as the map's layout also after a proof of it on the same keyboard.
 TEST(ScannerText, NoCharacterOfTheBillsSetOpensChangedUnnamedOnAnyKeyboardMap)
 {
     QStringList undecided;
@@ -266,7 +328,8 @@ TEST(ScannerText, NoCharacterOfTheBillsSetOpensChangedUnnamedOnAnyKeyboardMap)
 }
 
 // The texts of real and written bills of the shared corpus, each typed by every device on every
-// keyboard map with every line end, read as every layout the program may take.
+// keyboard map with every line end, read as every layout the program may take, and as the map's
+// after a proof of it on the same keyboard.
 TEST(ScannerText, EveryCorpusTextOpensRightNamedOrRefusedOnAnyKeyboardMap)
 {
     const auto corpus = test::scannerCorpus();
@@ -291,12 +354,42 @@ TEST(ScannerText, EveryCorpusTextOpensRightNamedOrRefusedOnAnyKeyboardMap)
     std::printf("%s", qPrintable(tally.table()));
 }
 
+// What the scanner field keeps of one keyboard between its texts: whether it proved that it
+// types with the map, and the layout its last bill showed.
+struct KeyboardProof {
+    bool proven = false;
+    std::optional<Layout> lastDevice;
+
+    /// Reads \a keys on \a map as the field does, and keeps what the reading shows.
+    platform::Expected<ScannerText::Reading, ScannerText::Refusal>
+    read(const QString &keys, ScannerText::Context context)
+    {
+        context.deviceProven = proven;
+        context.lastDevice = lastDevice;
+        const auto read = ScannerText::read(keys, context);
+        if (read && read->layoutShown)
+            lastDevice = read->device;
+        switch (read ? read->evidence : read.error().evidence) {
+        case ScannerText::Evidence::typedWithTheMap:
+            proven = true;
+            break;
+        case ScannerText::Evidence::notTypedWithTheMap:
+            proven = false;
+            break;
+        case ScannerText::Evidence::none:
+            break;
+        }
+        return read;
+    }
+};
+
 // The corpus typed by one device after another bill, in order and shuffled, read as the scanner
 // field reads them: a text that proves the device types with the map lets its later texts open
 // as typed (`Context::deviceProven`) until one shows otherwise. After the first proof a right
-// device's bills open quietly, but where the directory does not list a town under its code; a
-// device that drops letters with its own map ("8005 ZRICH", "1201 Genve") never opens a town
-// the directory tells changed unnamed, before a proof or after one.
+// device's bills open quietly, but where the directory does not list a town under its code,
+// which is named for that reason alone; a device that drops letters with its own map ("8005
+// ZRICH", "1201 Genve") never opens a town the directory tells changed unnamed, before a proof
+// or after one.
 TEST(ScannerText, AProofSilencesRightBillsButNeverATownTheDirectoryContradicts)
 {
     const auto corpus = test::scannerCorpus();
@@ -314,55 +407,238 @@ TEST(ScannerText, AProofSilencesRightBillsButNeverATownTheDirectoryContradicts)
             if (seed != 0)
                 std::shuffle(order.begin(), order.end(), std::mt19937(seed));
             const ScannerText::Context map = ProgramLayout().contextOn(setup.keyboardMap);
-            bool proven = false;
+            KeyboardProof keyboard;
             std::optional<qsizetype> firstProof;
-            std::optional<Layout> lastDevice;
             int alertsAfterProof = 0;
             int townsNamed = 0;
+            int proofsEnded = 0;
             for (qsizetype index = 0; index < order.size(); ++index) {
                 const auto &[name, lines] = order[index];
                 SCOPED_TRACE(test::nameOf(setup).toStdString() + ", seed " + std::to_string(seed) +
                              ", text " + std::to_string(index) + " " + name.toStdString());
-                ScannerText::Context context = map;
-                context.deviceProven = proven;
-                context.lastDevice = lastDevice;
-                const auto read = ScannerText::read(
-                    test::scannerKeys(setup, lines, test::LineEnd::enter), context);
+                const bool proven = keyboard.proven;
+                const auto read =
+                    keyboard.read(test::scannerKeys(setup, lines, test::LineEnd::enter), map);
                 ASSERT_TRUE(read.has_value()) << int(read.error().reason);
-                if (read->layoutShown)
-                    lastDevice = read->device;
                 const QStringList meant =
                     test::dropsWithItsMap(setup) ? test::droppedButTowns(setup, lines) : lines;
                 EXPECT_NE(test::outcomeOf(read->bill, read->doubtfulFields, meant),
                           ScannerOutcome::wrong);
                 const QList<Field> towns = test::directoryTownFields(lines);
-                if (proven && !read->doubtfulFields.isEmpty()) {
+                // A proven device's text that its signs do not show typed otherwise names only
+                // the towns the directory does not list, and says so.
+                if (proven && keyboard.proven && !read->doubtfulFields.isEmpty()) {
                     ++alertsAfterProof;
+                    EXPECT_EQ(read->doubt, Doubt::none);
+                    EXPECT_EQ(read->doubtfulFields, read->unlistedTowns);
                     for (const Field field : read->doubtfulFields) {
                         EXPECT_TRUE(towns.contains(field)) << int(field);
-                        EXPECT_TRUE(read->changedFields.contains(field)) << int(field);
                     }
+                }
+                // Only a device that loses letters types what its signs show typed otherwise
+                // ("l'glise"): a right one keeps its proof over the corpus.
+                if (proven && !keyboard.proven) {
+                    ++proofsEnded;
+                    EXPECT_TRUE(setup.device.dropping);
                 }
                 for (const Field field : read->doubtfulFields)
                     townsNamed += towns.contains(field) ? 1 : 0;
                 // A text that the directory contradicts proves nothing.
                 if (read->evidence == ScannerText::Evidence::typedWithTheMap) {
-                    for (const Field field : towns) {
-                        EXPECT_FALSE(read->doubtfulFields.contains(field));
-                    }
-                    proven = true;
+                    EXPECT_TRUE(read->unlistedTowns.isEmpty());
                     firstProof = firstProof.value_or(index);
-                } else if (read->evidence == ScannerText::Evidence::notTypedWithTheMap) {
-                    proven = false;
                 }
             }
             std::printf("%-36s seed %u: first proof at text %lld, %d alerts after it, %d towns "
-                        "named\n",
+                        "named, %d proofs ended by the device's own text\n",
                         qPrintable(test::nameOf(setup)), seed,
                         static_cast<long long>(firstProof.value_or(-1)) + 1, alertsAfterProof,
-                        townsNamed);
+                        townsNamed, proofsEnded);
             EXPECT_TRUE(firstProof.has_value());
         }
+    }
+}
+
+// A bill of \a creditor in \a postalCode \a town, to \a debtor in Bern, for \a message.
+QStringList billTo(const QString &creditor, const QString &postalCode, const QString &town,
+                   const QString &debtor, const QString &message)
+{
+    return u"SPC|0200|1|CH4431999123000889012|S|%1|Marktgasse|4|%2|%3|CH||||||||1949.75|CHF|S|%4|"
+           u"Zytglogge|1|3011|Bern|CH|QRR|210000000003139471430009017|%5|EPD"_s
+               .arg(creditor, postalCode, town, debtor, message)
+               .split(u'|');
+}
+
+// After a proof, the examples of a scanner set to another layout: the text that shows it reads
+// as unproven, ends the proof, and the scanner set right proves again; the words of right
+// scanners that look alike keep it.
+TEST(ScannerText, AProvenScannerWhoseTextShowsAnotherLayoutIsReadAsUnproven)
+{
+    const auto contextOn = [](test::Keyboard map) { return ProgramLayout().contextOn(map); };
+    const QStringList bakery =
+        billTo(u"Bäckerei Zürcher"_s, u"3011"_s, u"Bern"_s, u"Yves Zbinden"_s, u"Brot Dezember"_s);
+    const QStringList creperie =
+        billTo(u"Crêperie Hélène Zürcher"_s, u"3011"_s, u"Bern"_s, u"Yves Lüthi"_s, u"Galettes"_s);
+    const QStringList yvonne =
+        billTo(u"Yvonne Zysset"_s, u"3011"_s, u"Bern"_s, u"Marc Meier"_s, u"Yoga"_s);
+    const QStringList proving =
+        billTo(u"Robert Schneider AG"_s, u"8001"_s, u"Zürich"_s, u"Marc Meier"_s, u"Holz"_s);
+    const test::ScannerModel swissGerman{test::Keyboard::swissGerman};
+    const test::ScannerModel swissFrench{test::Keyboard::swissFrench};
+    const test::ScannerModel us{test::Keyboard::us};
+    const struct {
+        const char *what;
+        test::Keyboard map;
+        test::ScannerModel device;
+        QStringList lines;
+        QString name;
+    } shown[] = {
+        {"a Swiss German scanner's umlauts as signs on a US map", test::Keyboard::us, swissGerman,
+         bakery, u"Bäckerei Zürcher"_s},
+        {"a Swiss French scanner's letters on a Swiss German map", test::Keyboard::swissGerman,
+         swissFrench, creperie, u"Crêperie Hölüne Zèrcher"_s},
+        {"a Swiss German scanner's letters on a Swiss French map", test::Keyboard::swissFrench,
+         swissGerman, creperie, u"Crêperie Hölüne Zèrcher"_s},
+        {"a US scanner's y before a consonant on a Swiss German map", test::Keyboard::swissGerman,
+         us, yvonne, u"Zvonne Yzsset"_s},
+    };
+    for (const auto &each : shown) {
+        SCOPED_TRACE(each.what);
+        const test::ScannerSetup right{{each.map}, each.map};
+        const ScannerText::Context context = contextOn(each.map);
+        KeyboardProof keyboard;
+        ASSERT_TRUE(
+            keyboard.read(test::scannerKeys(right, proving, test::LineEnd::enter), context));
+        ASSERT_TRUE(keyboard.proven);
+        const QString keys =
+            test::scannerKeys({each.device, each.map}, each.lines, test::LineEnd::enter);
+        const auto read = keyboard.read(keys, context);
+        ASSERT_TRUE(read.has_value()) << int(read.error().reason);
+        EXPECT_EQ(read->evidence, ScannerText::Evidence::notTypedWithTheMap);
+        EXPECT_FALSE(keyboard.proven);
+        EXPECT_EQ(read->bill.creditorAddress.name, each.name);
+        EXPECT_TRUE(read->layoutDoubtfulFields.contains(Field::creditorName));
+        EXPECT_NE(test::outcomeOf(read->bill, read->doubtfulFields, each.lines),
+                  ScannerOutcome::wrong);
+        // Set right again, the scanner proves with the next text that proves.
+        const auto again =
+            keyboard.read(test::scannerKeys(right, proving, test::LineEnd::enter), context);
+        ASSERT_TRUE(again.has_value());
+        EXPECT_TRUE(again->doubtfulFields.isEmpty());
+        EXPECT_TRUE(keyboard.proven);
+    }
+
+    // Right scanners' words that a mix-up's might resemble keep the proof and open quietly.
+    const struct {
+        const char *what;
+        test::Keyboard map;
+        QStringList lines;
+    } kept[] = {
+        {"French words and a Sàrl on a Swiss map", test::Keyboard::swissGerman,
+         billTo(u"Crèmerie Hélène Sàrl"_s, u"1204"_s, u"Genève"_s, u"Agnès Müller"_s,
+                u"Très bien, après Pâques"_s)},
+        {"umlauts on a Swiss French map", test::Keyboard::swissFrench,
+         billTo(u"Bäckerei Zürcher"_s, u"3011"_s, u"Bern"_s, u"Jürg Lüthi"_s,
+                u"Brötli und Nussgipfel"_s)},
+        {"English elisions on a US map", test::Keyboard::us,
+         billTo(u"Pick'n'Pay Int'l"_s, u"3011"_s, u"Bern"_s, u"Don't Panic"_s,
+                u"We'll pay, O'Neill"_s)},
+    };
+    for (const auto &each : kept) {
+        SCOPED_TRACE(each.what);
+        const test::ScannerSetup right{{each.map}, each.map};
+        const ScannerText::Context context = contextOn(each.map);
+        KeyboardProof keyboard;
+        keyboard.proven = true;
+        const auto read =
+            keyboard.read(test::scannerKeys(right, each.lines, test::LineEnd::enter), context);
+        ASSERT_TRUE(read.has_value()) << int(read.error().reason);
+        EXPECT_TRUE(keyboard.proven);
+        EXPECT_EQ(read->bill, *QRBill::fromLines(each.lines));
+        EXPECT_TRUE(read->doubtfulFields.isEmpty());
+    }
+
+    // Where nothing in the text shows the other layout, the proof holds, and the text opens as
+    // typed: "y" and "z" that read as words either way, a town both layouts type alike.
+    const test::ScannerSetup usOnSwiss{{test::Keyboard::us}, test::Keyboard::swissGerman};
+    QStringList zaugg = billTo(u"Yves Zaugg"_s, u"3011"_s, u"Bern"_s, u"Marc Meier"_s, u"Holz"_s);
+    zaugg[static_cast<int>(Field::ultimateDebtorStreetOrAddressLine1)] = u"Kramgasse"_s;
+    KeyboardProof keyboard;
+    keyboard.proven = true;
+    const auto admitted = keyboard.read(test::scannerKeys(usOnSwiss, zaugg, test::LineEnd::enter),
+                                        contextOn(test::Keyboard::swissGerman));
+    ASSERT_TRUE(admitted.has_value());
+    EXPECT_EQ(admitted->bill.creditorAddress.name, u"Zves Yaugg"_s);
+    EXPECT_TRUE(admitted->doubtfulFields.isEmpty());
+    EXPECT_TRUE(keyboard.proven);
+}
+
+// A town that the postal directory does not list under its postal code is named with that
+// reason, not as a keyboard layout's doing: whatever the scanner proved, on its own where the
+// layout leaves it in no doubt, beside the layout's where it does. Towns the directory lists by
+// another of their names are not named; a combined address names the line of its town.
+TEST(ScannerText, ATownTheDirectoryDoesNotListIsNamedForThatReason)
+{
+    const ScannerText::Context swiss = ProgramLayout().contextOn(test::Keyboard::swissGerman);
+    ScannerText::Context proven = swiss;
+    proven.deviceProven = true;
+    const test::ScannerSetup right{{test::Keyboard::swissGerman}, test::Keyboard::swissGerman};
+    const auto typed = [&](const QStringList &lines) {
+        return test::scannerKeys(right, lines, test::LineEnd::enter);
+    };
+    const QStringList stGallen =
+        billTo(u"Robert Schneider AG"_s, u"9000"_s, u"Zürich"_s, u"Marc Meier"_s, u"Holz"_s);
+
+    // Proven: the town alone, for the directory's reason; the text proves nothing and ends no
+    // proof.
+    const auto alone = ScannerText::read(typed(stGallen), proven);
+    ASSERT_TRUE(alone.has_value());
+    EXPECT_EQ(alone->doubt, Doubt::none);
+    EXPECT_TRUE(alone->layoutDoubtfulFields.isEmpty());
+    EXPECT_EQ(alone->unlistedTowns, QList<Field>{Field::creditorTown});
+    EXPECT_EQ(alone->doubtfulFields, QList<Field>{Field::creditorTown});
+    EXPECT_EQ(alone->evidence, ScannerText::Evidence::none);
+
+    // Unproven, with names a US scanner would have typed otherwise: the names for the layout,
+    // the town for both reasons, since a US scanner's "Zürich" would be "Yürich".
+    QStringList yvonne = stGallen;
+    yvonne[static_cast<int>(Field::creditorName)] = u"Yvonne Zysset"_s;
+    const auto both = ScannerText::read(typed(yvonne), swiss);
+    ASSERT_TRUE(both.has_value());
+    EXPECT_EQ(both->doubt, Doubt::otherLayout);
+    EXPECT_TRUE(both->layoutDoubtfulFields.contains(Field::creditorName));
+    EXPECT_TRUE(both->layoutDoubtfulFields.contains(Field::creditorTown));
+    EXPECT_EQ(both->unlistedTowns, QList<Field>{Field::creditorTown});
+
+    // A combined address's line of postal code and town.
+    QStringList combined =
+        billTo(u"Robert Schneider AG"_s, u"8001"_s, u"Zürich"_s, u"Pia Rutschmann"_s, u"Holz"_s);
+    combined[static_cast<int>(Field::ultimateDebtorAddressType)] = u"K"_s;
+    combined[static_cast<int>(Field::ultimateDebtorStreetOrAddressLine1)] = u"Zytglogge 1"_s;
+    combined[static_cast<int>(Field::ultimateDebtorBuildingNumberOrAddressLine2)] = u"8000 Zrich"_s;
+    combined[static_cast<int>(Field::ultimateDebtorPostalCode)] = QString();
+    combined[static_cast<int>(Field::ultimateDebtorTown)] = QString();
+    ASSERT_TRUE(QRBill::fromLines(combined));
+    const auto line = ScannerText::read(typed(combined), proven);
+    ASSERT_TRUE(line.has_value());
+    EXPECT_EQ(line->unlistedTowns, QList<Field>{Field::ultimateDebtorBuildingNumberOrAddressLine2});
+    EXPECT_TRUE(line->layoutDoubtfulFields.isEmpty());
+
+    // The directory lists these under their codes by another of their names.
+    for (const auto &[code, town] : std::initializer_list<std::pair<QString, QString>>{
+             {u"3000"_s, u"Berne"_s},
+             {u"7270"_s, u"Davos"_s},
+             {u"8700"_s, u"Küsnacht"_s},
+             {u"8044"_s, u"Zürich-Fluntern"_s},
+             {u"9000"_s, u"St. Gallen"_s},
+         }) {
+        SCOPED_TRACE(town.toStdString());
+        const auto listed = ScannerText::read(
+            typed(billTo(u"Robert Schneider AG"_s, code, town, u"Marc Meier"_s, u"Holz"_s)),
+            proven);
+        ASSERT_TRUE(listed.has_value());
+        EXPECT_TRUE(listed->unlistedTowns.isEmpty());
+        EXPECT_TRUE(listed->doubtfulFields.isEmpty());
     }
 }
 
