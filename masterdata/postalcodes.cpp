@@ -34,6 +34,9 @@ PostalCodesFileSerializer::read(const QString &path) const
         model.language = *language;
         if (fields.size() > 6)
             model.countryCode = SetFileReading::withoutSpaces(fields[6]);
+        // After the canton and the additional digits, which the program does not read.
+        if (fields.size() > 9 && !fields[9].trimmed().isEmpty())
+            model.municipality = fields[9].trimmed();
         const auto type = SetFileReading::int32(model.type);
         const auto code = SetFileReading::int32(model.code);
         model.isMain = type == 1 && code && *code > 0;
@@ -49,10 +52,19 @@ platform::Result<void> PostalCodesSerializer::write(const std::vector<Model> &re
                                                     ExternalDataTransaction &transaction) const
 {
     // Thousands of flat rows: written as rows, not objects.
-    enum Key { id, code, rawLanguage, townShortName, townLongName, isMain, countryCode };
+    enum Key {
+        id,
+        code,
+        rawLanguage,
+        townShortName,
+        townLongName,
+        isMain,
+        countryCode,
+        municipality
+    };
     static const QStringList keys = {
         u"id"_s,           u"code"_s,   u"rawLanguage"_s, u"townShortName"_s,
-        u"townLongName"_s, u"isMain"_s, u"countryCode"_s};
+        u"townLongName"_s, u"isMain"_s, u"countryCode"_s, u"municipality"_s};
     auto rows = SetFileReading::rows(transaction, keys);
     if (!rows)
         return platform::Unexpected(rows.error());
@@ -74,6 +86,8 @@ platform::Result<void> PostalCodesSerializer::write(const std::vector<Model> &re
         row.setValue(isMain, record.isMain);
         if (record.countryCode)
             row.setText(countryCode, *record.countryCode);
+        if (record.municipality)
+            row.setText(municipality, *record.municipality);
         if (const auto inserted = row.insertRow(); !inserted)
             return platform::Unexpected(MasterDataStore::toError(inserted.error()));
     }

@@ -12,7 +12,9 @@
 
 namespace tarnwick {
 
-/// Reads the postal codes: UTF-8, tab-separated, no header; empty fields do not count.
+/// Reads the postal codes: UTF-8, tab-separated, no header; empty fields do not count. Columns 8
+/// and 9 (canton, additional digits) are not read; a tenth names the municipality the locality
+/// is part of, where that has another name.
 class PostalCodesFileSerializer {
 public:
     struct Model {
@@ -24,6 +26,7 @@ public:
         std::int32_t language = 0;
         bool isMain = false;
         std::optional<QString> countryCode;
+        std::optional<QString> municipality;
 
         friend bool operator==(const Model &, const Model &) = default;
     };

@@ -39,7 +39,10 @@ std::shared_ptr<const platform::ManagedObjectModel> buildMasterDataModel()
         .attribute(u"townLongName"_s, AttributeType::String)
         .attribute(u"rawLanguage"_s, AttributeType::Int32, 0)
         .attribute(u"isMain"_s, AttributeType::Boolean, false)
-        .attribute(u"countryCode"_s, AttributeType::String);
+        .attribute(u"countryCode"_s, AttributeType::String)
+        // The municipality the locality is part of, where its name is another ("Davos" of
+        // "Davos Platz"): addresses name the town by it too.
+        .attribute(u"municipality"_s, AttributeType::String);
     builder.entity(u"InternationalPayment"_s)
         .attribute(u"product"_s, AttributeType::String)
         .attribute(u"rawAccountType"_s, AttributeType::Int32, 0)

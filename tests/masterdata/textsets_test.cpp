@@ -207,18 +207,22 @@ TEST(PostalCodesFileSerializer, DropsEmptyFieldsBeforeNumberingThem)
     const auto read = PostalCodesFileSerializer().read(
         files.write(u"plz.txt"_s, "1\t4390\t8001\tZ\xc3\xbcrich\tZ\xc3\xbcrich ZH\t1\tCH\n"
                                   "2\t4390\t\tZuerich\tZ\xc3\xbcrich\tZH\t 1 \t C H\textra\n"
-                                  "1\t7940\t9490\tVaduz\tVaduz\t1\n"));
+                                  "1\t7940\t9490\tVaduz\tVaduz\t1\n"
+                                  "1\t3486\t6438\tIbach\tIbach\t1\tCH\tSZ\t00\tSchwyz\n"));
     ASSERT_TRUE(read.has_value());
-    ASSERT_EQ(read->size(), 3u);
-    EXPECT_EQ(read->at(0),
-              (PostalCodesFileSerializer::Model{u"4390"_s, u"8001"_s, u"1"_s, u"Z\u00fcrich"_s,
-                                                u"Z\u00fcrich ZH"_s, 1, true, u"CH"_s}));
+    ASSERT_EQ(read->size(), 4u);
+    EXPECT_EQ(read->at(0), (PostalCodesFileSerializer::Model{u"4390"_s, u"8001"_s, u"1"_s,
+                                                             u"Z\u00fcrich"_s, u"Z\u00fcrich ZH"_s,
+                                                             1, true, u"CH"_s, std::nullopt}));
     // The empty third field is gone: the town is read as the code, and so on.
     EXPECT_EQ(read->at(1),
               (PostalCodesFileSerializer::Model{u"4390"_s, u"Zuerich"_s, u"2"_s, u"Z\u00fcrich"_s,
-                                                u"ZH"_s, 1, false, u"CH"_s}));
+                                                u"ZH"_s, 1, false, u"CH"_s, std::nullopt}));
     EXPECT_EQ(read->at(2).countryCode, std::nullopt);
     EXPECT_TRUE(read->at(2).isMain);
+    // After the canton and the additional digits: the municipality the locality is part of.
+    EXPECT_EQ(read->at(3).municipality, u"Schwyz"_s);
+    EXPECT_EQ(read->at(0).municipality, std::nullopt);
 }
 
 TEST(SetFileReading, ALineLongerThanTheCapFailsTheWholeFile)
