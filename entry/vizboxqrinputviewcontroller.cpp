@@ -8,6 +8,7 @@
 #include <qrreading/qrcodedescription.h>
 #include <resources/localizedstrings.h>
 #include <rules/masterdatacontext.h>
+#include <rules/masterdatalookups.h>
 #include <ui/alertdescription.h>
 #include <ui/documentwindow.h>
 #include <ui/windowdocument.h>
@@ -40,23 +41,15 @@ QString withoutTrailingReturns(QString text)
 // The layout that the last bill of the device showed; one device serves the program.
 std::optional<ScannerText::Layout> s_deviceLayout;
 
-// Every town name of a postal code in the master data's directory.
+// Every town name of a postal code in the master data's directory, as the money path asks it.
 QStringList townsOf(const QString &postalCode)
 {
     platform::ObjectContext *masterData = masterDataViewContext();
     if (!masterData)
         return {};
-    platform::FetchRequest request;
-    request.entityName = u"PostalCode"_s;
-    request.predicate = platform::Predicate::format(u"code = %@"_s, postalCode);
-    const auto fetched = masterData->fetch(request);
-    if (!fetched)
-        return {};
     QStringList towns;
-    for (const platform::ManagedObject *row : *fetched)
-        for (const QString &key : {u"townShortName"_s, u"townLongName"_s})
-            if (const QString name = row->value(key).toString(); !name.isEmpty())
-                towns.append(name);
+    for (const PostalTown &listed : postalTowns(postalCode, *masterData))
+        towns.append(listed.town);
     return towns;
 }
 

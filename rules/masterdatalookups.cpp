@@ -74,11 +74,18 @@ QList<PostalTown> fetchedPostalTowns(const QString &postalCode, platform::Object
     if (!rows)
         return towns;
     for (const platform::ManagedObject *row : *rows) {
-        const QString country = row->value(u"countryCode"_s).toString().trimmed().toUpper();
-        for (const QString &key : {u"townShortName"_s, u"townLongName"_s}) {
-            const QString town = row->value(key).toString().trimmed();
+        QString country = row->value(u"countryCode"_s).toString().trimmed().toUpper();
+        if (country.isEmpty())
+            country = u"CH"_s;
+        const QString shortName = row->value(u"townShortName"_s).toString().trimmed();
+        const QString municipality = row->value(u"municipality"_s).toString().trimmed();
+        for (const QString &town :
+             {shortName, row->value(u"townLongName"_s).toString().trimmed(),
+              municipality.isEmpty()
+                  ? QString()
+                  : PostalTownNames::municipalityOf(municipality, shortName, country)}) {
             if (!town.isEmpty())
-                towns.append({town, country.isEmpty() ? u"CH"_s : country});
+                towns.append({town, country});
         }
     }
     return towns;

@@ -37,7 +37,8 @@ struct PostalTown {
     QString country;
 };
 /// Every town the postal directory lists under exactly \a postalCode, by its short and its long
-/// name; empty when there is none or the fetch fails.
+/// name, and the municipality a locality is part of; empty when there is none or the fetch
+/// fails.
 QList<PostalTown> postalTowns(const QString &postalCode, platform::ObjectContext &context);
 /// Switzerland or Liechtenstein where \a towns (those of one postal code) hold \a town by any
 /// name it goes by, as people write it (`PostalTownNames`, loosely): a postal code alone names

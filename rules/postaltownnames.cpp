@@ -341,4 +341,14 @@ bool PostalTownNames::isName(const QString &town, const QString &name, Spelling 
     return !wanted.isEmpty() && foldedReadings(town, spelling).contains(wanted);
 }
 
+QString PostalTownNames::municipalityOf(const QString &municipality, const QString &locality,
+                                        const QString &country)
+{
+    // Liechtenstein's localities carry no abbreviation, but all lie in what the Post writes FL.
+    const QString canton = country == u"LI" ? u"FL"_s : cantonOf(locality);
+    if (canton.isEmpty() || !cantonOf(municipality).isEmpty())
+        return municipality;
+    return municipality + u" ("_s + canton + u')';
+}
+
 } // namespace tarnwick

@@ -14,7 +14,8 @@ namespace tarnwick {
 /// its delivery district and what follows it ("Lausanne 25", "Genève 71 CS CP"); without its
 /// canton's abbreviation ("Küsnacht ZH", "Mauren FL", "Bertschikon (Gossau ZH)"); a locality by
 /// its own name without the place in brackets and by that place ("Aproz (Nendaz)": "Aproz",
-/// "Nendaz"); a locality whose first word is its town by that town ("Davos Platz": "Davos",
+/// "Nendaz") and by the municipality it is part of where the directory names one ("Schwyz" for
+/// "Ibach"); a locality whose first word is its town by that town ("Davos Platz": "Davos",
 /// "Bern Swisscom": "Bern"); with "St.", "St-", "Ste-", "S.", "Sta." and "b." written out
 /// ("Sankt Gallen", "Saint-Imier", "Sant'Antonino", "Muri bei Bern"); in the other national
 /// languages of the towns that go by several ("Genf", "Berne", "Bâle"); and each of these with
@@ -46,6 +47,12 @@ public:
     /// Whether \a town is \a name, or \a name followed by a blank and more (a district's
     /// number, a quarter) or by a hyphen and a capital ("Zürich-Fluntern", not "-de-Fonds").
     static bool isName(const QString &town, const QString &name, Spelling spelling);
+
+    /// The \a municipality a listed \a locality of \a country is part of, as a town to list
+    /// beside it: with the canton the locality's name carries, FL in Liechtenstein ("Mauren
+    /// (FL)" of "Schaanwald"), so that it stands for that canton's town only.
+    static QString municipalityOf(const QString &municipality, const QString &locality,
+                                  const QString &country);
 
     friend bool operator==(const PostalTownNames &, const PostalTownNames &) = default;
 

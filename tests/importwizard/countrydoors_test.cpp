@@ -198,6 +198,8 @@ protected:
             row->setValue(u"townShortName"_s, place.shortName);
             row->setValue(u"townLongName"_s, place.longName);
             row->setValue(u"countryCode"_s, place.countryCode.value_or(QString()));
+            if (place.municipality)
+                row->setValue(u"municipality"_s, *place.municipality);
             // The town completion offers the towns of the user's language, else the main ones.
             row->setValue(u"rawLanguage"_s, place.language);
             row->setValue(u"isMain"_s, place.isMain);

@@ -1,7 +1,7 @@
 #include <rules/postaltownnames.h>
 
-#include <QFile>
-#include <QHash>
+#include <support/rules/postalplaces.h>
+
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -13,38 +13,16 @@ namespace {
 
 using Spelling = PostalTownNames::Spelling;
 
-// The towns the shipped postal directory lists under each Swiss or Liechtenstein code, both
-// names of each record.
-const QHash<QString, QStringList> &shippedDirectory()
-{
-    static const QHash<QString, QStringList> towns = [] {
-        QHash<QString, QStringList> read;
-        QFile file(qEnvironmentVariable("TARNWICK_SOURCE_DIR") +
-                   u"/resources/CachedExternalData/plz_verzeichnis.txt"_s);
-        if (!file.open(QIODevice::ReadOnly))
-            return read;
-        for (const QByteArray &line : file.readAll().split('\n')) {
-            const QStringList fields = QString::fromUtf8(line).split(u'\t');
-            if (fields.size() < 5)
-                continue;
-            read[fields.at(2)].append(fields.at(3));
-            read[fields.at(2)].append(fields.at(4));
-        }
-        return read;
-    }();
-    return towns;
-}
-
 PostalTownNames namesOf(const QString &postalCode)
 {
-    return PostalTownNames(shippedDirectory().value(postalCode));
+    return PostalTownNames(test::bundledTowns(postalCode));
 }
 
 // Spellings of real entries as Swiss users and bills write them, and towns the code does not
 // list, whatever they share with one it does.
 TEST(PostalTownNames, KnowsATownByEveryNameItGoesBy)
 {
-    ASSERT_GT(shippedDirectory().size(), 3000);
+    ASSERT_FALSE(test::bundledTowns(u"8001"_s).isEmpty());
     const struct {
         const char *code;
         const char *town;
@@ -79,6 +57,9 @@ TEST(PostalTownNames, KnowsATownByEveryNameItGoesBy)
         {"7270", "Davos Platz", true},
         {"1994", "Aproz", true},
         {"1994", "Nendaz", true},
+        {"6438", "Schwyz", true},
+        {"6438", "Ibach", true},
+        {"7272", "Davos", true},
         {"3050", "Bern", true},
         {"8085", "Zürich", true},
         {"9026", "St. Gallen", true},

@@ -534,29 +534,6 @@ QList<std::pair<QString, QStringList>> scannerCorpus()
     return billsOf(files);
 }
 
-QStringList bundledTowns(const QString &postalCode)
-{
-    // Read once: the tests ask for it hundreds of thousands of times.
-    static const QHash<QString, QStringList> directory = [] {
-        QHash<QString, QStringList> towns;
-        QFile file(qEnvironmentVariable("TARNWICK_SOURCE_DIR") +
-                   u"/resources/CachedExternalData/plz_verzeichnis.txt"_s);
-        if (!file.open(QIODevice::ReadOnly))
-            return towns;
-        for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n')) {
-            const QStringList columns = line.split(u'\t');
-            if (columns.size() < 5)
-                continue;
-            QStringList &names = towns[columns[2]];
-            for (const QString &name : {columns[3], columns[4]})
-                if (!name.isEmpty() && !names.contains(name))
-                    names.append(name);
-        }
-        return towns;
-    }();
-    return directory.value(postalCode);
-}
-
 ScannerOutcome outcomeOf(const std::optional<QRBill> &opened, const QList<QRBill::Field> &doubtful,
                          const QStringList &lines)
 {

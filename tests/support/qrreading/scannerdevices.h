@@ -1,6 +1,7 @@
 #pragma once
 
 #include <rules/qrbill.h>
+#include <support/rules/postalplaces.h>
 
 #include <QList>
 #include <QMap>
@@ -123,9 +124,6 @@ QList<std::pair<QString, QStringList>> sampleBills();
 /// The texts of the scanner corpus of the shared test data, as lines, by name; none when the
 /// shared test data are absent.
 QList<std::pair<QString, QStringList>> scannerCorpus();
-
-/// The towns that the bundled postal directory lists under \a postalCode.
-QStringList bundledTowns(const QString &postalCode);
 
 /// How a reading came out against the bill.
 enum class ScannerOutcome { openedRight, marked, refused, wrong };

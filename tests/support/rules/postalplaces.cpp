@@ -2,7 +2,10 @@
 
 #include <platform/store/managedobject.h>
 #include <platform/store/objectcontext.h>
+#include <rules/postaltownnames.h>
 
+#include <QFile>
+#include <QHash>
 #include <QString>
 
 #include <tuple>
@@ -38,6 +41,34 @@ void insertPostalPlaces(platform::ObjectContext &masterData)
         row->setValue(u"townLongName"_s, town);
         row->setValue(u"countryCode"_s, country);
     }
+}
+
+QStringList bundledTowns(const QString &postalCode)
+{
+    // Read once: the tests ask for it hundreds of thousands of times.
+    static const QHash<QString, QStringList> directory = [] {
+        QHash<QString, QStringList> towns;
+        QFile file(qEnvironmentVariable("TARNWICK_SOURCE_DIR") +
+                   u"/resources/CachedExternalData/plz_verzeichnis.txt"_s);
+        if (!file.open(QIODevice::ReadOnly))
+            return towns;
+        for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+            const QStringList columns = line.split(u'\t');
+            if (columns.size() < 5)
+                continue;
+            QStringList &names = towns[columns[2]];
+            const QString municipality = columns.value(9);
+            for (const QString &name :
+                 {columns[3], columns[4],
+                  municipality.isEmpty() ? QString()
+                                         : PostalTownNames::municipalityOf(municipality, columns[3],
+                                                                           columns.value(6))})
+                if (!name.isEmpty() && !names.contains(name))
+                    names.append(name);
+        }
+        return towns;
+    }();
+    return directory.value(postalCode);
 }
 
 } // namespace tarnwick::test

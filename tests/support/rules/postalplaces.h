@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QString>
+#include <QStringList>
+
 namespace tarnwick::platform {
 class ObjectContext;
 }
@@ -11,5 +14,9 @@ namespace tarnwick::test {
 /// as the bundled directory lists it (Genève, St. Gallen, Buchs ZH): 1010 is Lausanne's code and
 /// also Vienna's, which only the town tells apart.
 void insertPostalPlaces(platform::ObjectContext &masterData);
+
+/// The towns that the bundled postal directory lists under \a postalCode, and the municipality
+/// each is part of where that has another name, as the program's look-ups give them.
+QStringList bundledTowns(const QString &postalCode);
 
 } // namespace tarnwick::test
