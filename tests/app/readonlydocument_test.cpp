@@ -62,6 +62,24 @@ QString releasedReason()
     return LocalizedStrings::lookup(u"document.read_only.reason.released"_s);
 }
 
+/// Services that answer every alert with its first button and keep what each said, the open's
+/// apart from the document's; no autosave and no opening window within a test.
+DocumentController::Services quietServices(QStringList &openAlerts, QStringList &documentAlerts)
+{
+    DocumentController::Services services;
+    services.autosaveDelay = std::chrono::hours(1);
+    services.openingWindowDelay = std::chrono::hours(1);
+    services.runAlert = [&openAlerts](const AlertDescription &alert) {
+        openAlerts.append(alert.messageText);
+        return 0;
+    };
+    services.documentServices.runAlert = [&documentAlerts](const AlertDescription &alert) {
+        documentAlerts.append(alert.messageText);
+        return 0;
+    };
+    return services;
+}
+
 /// A document with a complete debit account, one new payment, a tag and a smart folder, written and
 /// closed, which another program then holds open for changes.
 class ReadOnlyDocument : public ::testing::Test {
@@ -92,17 +110,8 @@ protected:
         holder = platform::DocumentLock::acquire(file);
         ASSERT_TRUE(holder);
 
-        services.autosaveDelay = std::chrono::hours(1);
-        services.openingWindowDelay = std::chrono::hours(1);
         // The only alert of the open: "Open Read-Only" is its first button.
-        services.runAlert = [this](const AlertDescription &alert) {
-            openAlerts.append(alert.messageText);
-            return 0;
-        };
-        services.documentServices.runAlert = [this](const AlertDescription &alert) {
-            documentAlerts.append(alert.messageText);
-            return 0;
-        };
+        services = quietServices(openAlerts, documentAlerts);
         controller = std::make_unique<DocumentController>(defaults, services);
         controller->openDocument(
             file, true, [this](Document *opened, bool, const auto &) { document = opened; });
@@ -433,16 +442,7 @@ protected:
             writer.close();
         }
         ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0666), 0);
-        services.autosaveDelay = std::chrono::hours(1);
-        services.openingWindowDelay = std::chrono::hours(1);
-        services.runAlert = [this](const AlertDescription &alert) {
-            openAlerts.append(alert.messageText);
-            return 0;
-        };
-        services.documentServices.runAlert = [this](const AlertDescription &alert) {
-            documentAlerts.append(alert.messageText);
-            return 0;
-        };
+        services = quietServices(openAlerts, documentAlerts);
         controller = std::make_unique<DocumentController>(defaults, services);
     }
 
