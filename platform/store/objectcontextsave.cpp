@@ -28,11 +28,6 @@ constexpr qsizetype manyInsertedRows = 5000;
 /// The rows of one statement that writes many new rows.
 constexpr qsizetype rowsPerStatement = 32;
 
-StoreError sqliteError(StoreError::Code code, sqlite::Connection &connection)
-{
-    return {code, connection.lastCode(), connection.lastMessage()};
-}
-
 } // namespace
 
 Expected<void, StoreError> ObjectContext::save()
@@ -143,10 +138,23 @@ Expected<void, StoreError> ObjectContext::writeChanges(const QList<ManagedObject
             current->reset();
         }
     }
-    if (connection.execute(u"BEGIN IMMEDIATE"_s) != SQLITE_OK)
-        return Unexpected(sqliteError(StoreError::Code::SaveFailed, connection));
-    const auto failed = [&connection](int code) {
-        StoreError error{StoreError::Code::SaveFailed, code & 0xff, connection.lastMessage()};
+    // What failed at the file says why (a full disk, a quota, a file system mounted read-only),
+    // read before the rollback's own calls.
+    const auto failure = [this, &connection](int code) {
+        StoreError error{StoreError::Code::SaveFailed, code & 0xff, connection.lastMessage(),
+                         connection.lastSystemError()};
+        // A journal SQLite could not make is reported with a later call's error.
+        if (error.sqliteCode == SQLITE_CANTOPEN && !error.isOutOfRoom() &&
+            !error.isReadOnlyFileSystem() && m_store->kind() != PersistentStore::Kind::InMemory) {
+            if (const int why = PersistentStore::newFileError(m_store->path()))
+                error.systemError = why;
+        }
+        return error;
+    };
+    if (const int code = connection.execute(u"BEGIN IMMEDIATE"_s); code != SQLITE_OK)
+        return Unexpected(failure(code));
+    const auto failed = [&connection, &failure](int code) {
+        const StoreError error = failure(code);
         connection.execute(u"ROLLBACK"_s);
         return Unexpected(error);
     };
@@ -503,10 +511,10 @@ Expected<void, StoreError> ObjectContext::writeChanges(const QList<ManagedObject
             return failed(code);
     }
 
-    if (const int injected = m_store->takeFailNextCommit()) {
+    if (const auto [injected, systemError] = m_store->takeFailNextCommit(); injected) {
         connection.execute(u"ROLLBACK"_s);
-        return Unexpected(
-            StoreError{StoreError::Code::SaveFailed, injected, u"Commit failed (test hook)"_s});
+        return Unexpected(StoreError{StoreError::Code::SaveFailed, injected,
+                                     u"Commit failed (test hook)"_s, systemError});
     }
     if (const int code = connection.execute(u"COMMIT"_s); code != SQLITE_OK)
         return failed(code);

@@ -381,6 +381,20 @@ QStringList PersistentStore::files(const QString &path)
     return {path, path + u"-wal"_s, path + u"-shm"_s, path + u"-journal"_s};
 }
 
+int PersistentStore::newFileError(const QString &path)
+{
+    // A name of this process's own, made only if nothing has it, and gone at once.
+    const QByteArray probe =
+        QFile::encodeName(realPath(path) + u".room-"_s + QString::number(::getpid()));
+    const int file =
+        ::open(probe.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (file < 0)
+        return errno == EEXIST ? 0 : errno;
+    ::close(file);
+    ::unlink(probe.constData());
+    return 0;
+}
+
 QString PersistentStore::realPath(const QString &path)
 {
     const QFileInfo info(path);
@@ -599,14 +613,16 @@ void PersistentStore::removeWillSaveHook(int handle)
     m_hooks.remove(handle);
 }
 
-void PersistentStore::failNextCommit(int sqliteCode)
+void PersistentStore::failNextCommit(int sqliteCode, int systemError)
 {
+    m_failNextCommitSystemError = systemError;
     m_failNextCommit = sqliteCode;
 }
 
-int PersistentStore::takeFailNextCommit()
+std::pair<int, int> PersistentStore::takeFailNextCommit()
 {
-    return m_failNextCommit.exchange(0);
+    const int code = m_failNextCommit.exchange(0);
+    return {code, code ? m_failNextCommitSystemError.exchange(0) : 0};
 }
 
 QList<PersistentStore::WillSaveHook> PersistentStore::willSaveHooks() const

@@ -118,6 +118,10 @@ public:
     /// description, whatever its mode says now: then only a file system mounted read-only since
     /// keeps it from being written.
     static Writability writability(const QString &path, Opened opened = Opened::no);
+    /// The system's error for a new file beside \a path, as a save's journal is made, or 0 when
+    /// one can be made now: SQLite reports a journal it could not make with the error of a later
+    /// call, and this tells why (no room, a quota, a file system mounted read-only).
+    static int newFileError(const QString &path);
     /// The file \a path names, with every link resolved; for a file not made yet, its name in
     /// its folder's real place.
     static QString realPath(const QString &path);
@@ -147,8 +151,9 @@ public:
     /// Hooks run inside every save of every context of this store, before writing.
     int addWillSaveHook(WillSaveHook hook);
     void removeWillSaveHook(int handle);
-    /// For tests: the next commit of any context fails with `sqliteCode` and writes nothing.
-    void failNextCommit(int sqliteCode);
+    /// For tests: the next commit of any context fails with `sqliteCode` (and the system's
+    /// `systemError` beneath it) and writes nothing.
+    void failNextCommit(int sqliteCode, int systemError = 0);
 
 private:
     friend class ObjectContext;
@@ -171,7 +176,8 @@ private:
     void keepDeletedPrimaryKey(const EntityDescription &entity, qint64 key);
     struct KeySpace;
     qint64 freePrimaryKeys(const EntityDescription &root, KeySpace &space, qint64 count);
-    int takeFailNextCommit();
+    /// The failure `failNextCommit` asked for, SQLite's result and the system's error; once.
+    std::pair<int, int> takeFailNextCommit();
     QList<WillSaveHook> willSaveHooks() const;
     void addContext(ObjectContext *context);
     void removeContext(ObjectContext *context);
@@ -209,6 +215,7 @@ private:
     QHash<int, WillSaveHook> m_hooks;
     int m_nextHook = 1;
     std::atomic<int> m_failNextCommit{0};
+    std::atomic<int> m_failNextCommitSystemError{0};
     QList<ObjectContext *> m_contexts;
 };
 

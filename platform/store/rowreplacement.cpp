@@ -261,10 +261,10 @@ Expected<void, StoreError> RowReplacement::commit()
 {
     if (!m_open)
         return Unexpected(StoreError{StoreError::Code::SaveFailed, 0, u"Not open"_s});
-    if (const int injected = m_context.m_store->takeFailNextCommit()) {
+    if (const auto [injected, systemError] = m_context.m_store->takeFailNextCommit(); injected) {
         rollback();
-        return Unexpected(
-            StoreError{StoreError::Code::SaveFailed, injected, u"Commit failed (test hook)"_s});
+        return Unexpected(StoreError{StoreError::Code::SaveFailed, injected,
+                                     u"Commit failed (test hook)"_s, systemError});
     }
     if (const int code = m_connection->execute(u"COMMIT"_s); code != SQLITE_OK) {
         StoreError error{StoreError::Code::SaveFailed, code & 0xff, m_connection->lastMessage()};

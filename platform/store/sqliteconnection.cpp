@@ -739,6 +739,11 @@ QString Connection::lastMessage() const
     return QString::fromUtf8(sqlite3_errmsg(m_database));
 }
 
+int Connection::lastSystemError() const
+{
+    return sqlite3_system_errno(m_database);
+}
+
 QString quoted(const QString &name)
 {
     return u'"' + name + u'"';

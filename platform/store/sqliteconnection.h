@@ -87,6 +87,8 @@ public:
     /// The extended error code's primary part and message of the last failure.
     int lastCode() const;
     QString lastMessage() const;
+    /// The system's error number of the file operation that failed last, as SQLite noted it.
+    int lastSystemError() const;
     sqlite3 *handle() const { return m_database; }
     /// No transaction open and no statement stepping: nothing of one user's work is left that
     /// the next user would find.
