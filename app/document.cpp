@@ -17,11 +17,16 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMetaObject>
+#include <QPointer>
 #include <QSaveFile>
+#include <QFile>
+#include <QStorageInfo>
 #include <QTimer>
 
 #include <algorithm>
 #include <chrono>
+
+#include <sys/statvfs.h>
 
 using namespace Qt::StringLiterals;
 
@@ -43,6 +48,30 @@ constexpr int notADatabaseCode = 26;
 // lock tells no one when it goes; a question is a few system calls, and the window's reason is
 // true again within moments of the other program's end.
 constexpr std::chrono::seconds holderQuestionInterval{2};
+// A write that found no room is tried again as soon as there is more room than then, and
+// otherwise now and then: a quota raised gives the disk no more room. Each try writes until
+// the disk is full again, so it is not made at every question.
+constexpr std::chrono::seconds noRoomRetryInterval{30};
+
+// The room left for this user on the disk that holds the file: bytes, and files (a save makes
+// its journal as a new one).
+struct Room {
+    qint64 bytes = 0;
+    qint64 files = 0;
+};
+Room roomBeside(const QString &path)
+{
+    struct statvfs room {};
+    if (::statvfs(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &room) != 0)
+        return {};
+    return {qint64(room.f_bavail) * qint64(room.f_frsize), qint64(room.f_favail)};
+}
+
+// Whether the file system that holds the file is mounted read-only, which no mode changes.
+bool isOnReadOnlyFileSystem(const QString &path)
+{
+    return QStorageInfo(QFileInfo(path).absolutePath()).isReadOnly();
+}
 
 AlertDescription informational(const QString &title, const QString &text,
                                const QStringList &buttonKeys)
@@ -436,15 +465,16 @@ void Document::watchHolder()
     m_unwritable = Unwritable::no;
     if (!m_store || !m_store->isReadOnly())
         return;
-    // Opened read-only because the user may not write it: that stays so while it is open.
+    // Opened read-only because the user may not write it: the document stays read-only while
+    // it is open, and its windows say so once the user may write it.
     switch (platform::PersistentStore::writability(m_store->path())) {
     case platform::PersistentStore::Writability::writable:
         break;
     case platform::PersistentStore::Writability::fileNotWritable:
-        m_unwritable = Unwritable::file;
+        watchPermission(Unwritable::file);
         return;
     case platform::PersistentStore::Writability::folderNotWritable:
-        m_unwritable = Unwritable::folder;
+        watchPermission(Unwritable::folder);
         return;
     }
     // Opened read-only because another program had it open for changes: once that program has
@@ -456,6 +486,20 @@ void Document::watchHolder()
     connect(m_holderQuestions.get(), &QTimer::timeout, this, [this] {
         if (const std::optional<bool> held = m_holderProbe->isHeldElsewhere())
             setHeldElsewhere(*held);
+    });
+    m_holderQuestions->start();
+}
+
+void Document::watchPermission(Unwritable why)
+{
+    m_unwritable = why;
+    m_holderQuestions = std::make_unique<QTimer>();
+    m_holderQuestions->setInterval(holderQuestionInterval);
+    connect(m_holderQuestions.get(), &QTimer::timeout, this, [this, why] {
+        setUnwritable(platform::PersistentStore::writability(m_store->path()) ==
+                              platform::PersistentStore::Writability::writable
+                          ? Unwritable::permitted
+                          : why);
     });
     m_holderQuestions->start();
 }
@@ -476,6 +520,12 @@ QString Document::readOnlyReason() const
         return LocalizedStrings::lookup(u"document.read_only.reason.folder_not_writable"_s);
     case Unwritable::noLonger:
         return LocalizedStrings::lookup(u"document.read_only.reason.writable_again"_s);
+    case Unwritable::noRoom:
+        return LocalizedStrings::lookup(u"document.read_only.reason.no_room"_s);
+    case Unwritable::readOnlyFileSystem:
+        return LocalizedStrings::lookup(u"document.read_only.reason.read_only_file_system"_s);
+    case Unwritable::permitted:
+        return LocalizedStrings::lookup(u"document.read_only.reason.permitted"_s);
     }
     return WindowDocument::readOnlyReason();
 }
@@ -491,37 +541,61 @@ void Document::setUnwritable(Unwritable why)
         Q_EMIT readOnlyReasonChanged();
 }
 
-void Document::pauseWriting(platform::PersistentStore::Writability why)
+bool Document::holdsUnwrittenChanges() const
 {
-    const Unwritable unwritable = why == platform::PersistentStore::Writability::folderNotWritable
-                                      ? Unwritable::folder
-                                      : Unwritable::file;
-    if (std::exchange(m_writingPaused, true)) {
-        setUnwritable(unwritable);
-        return;
+    return m_writingPaused && m_context && m_context->hasChanges();
+}
+
+void Document::pauseWriting(Unwritable why)
+{
+    m_lastTry = std::chrono::steady_clock::now();
+    if (why == Unwritable::noRoom) {
+        const Room room = roomBeside(m_store->path());
+        m_bytesAtFailure = room.bytes;
+        m_filesAtFailure = room.files;
     }
-    // Read-only first: the windows look at the store as they take the reason.
-    m_store->setWritingPaused(true);
-    setUnwritable(unwritable);
-    // The file may be writable again soon (its folder's mode set back, its disk mounted for
-    // writing): the changes are written then. The document stays read-only: its windows turned so,
-    // and may have taken nothing in since.
-    m_writingQuestions = std::make_unique<QTimer>();
-    m_writingQuestions->setInterval(holderQuestionInterval);
-    connect(m_writingQuestions.get(), &QTimer::timeout, this, [this] {
-        if (platform::PersistentStore::writability(m_store->path(),
-                                                   platform::PersistentStore::Opened::forWriting) ==
-            platform::PersistentStore::Writability::writable)
-            saveChanges();
-    });
-    m_writingQuestions->start();
-    if (!m_services->runAlert)
+    const bool told = m_writingPaused && m_unwritable == why;
+    if (!std::exchange(m_writingPaused, true)) {
+        // Read-only first: the windows look at the store as they take the reason.
+        m_store->setWritingPaused(true);
+        // The file may be writable again soon (its folder's mode set back, its disk mounted for
+        // writing, room made on it): the changes are written then. The document stays read-only:
+        // its windows turned so, and may have taken nothing in since.
+        m_writingQuestions = std::make_unique<QTimer>();
+        m_writingQuestions->setInterval(holderQuestionInterval);
+        connect(m_writingQuestions.get(), &QTimer::timeout, this, [this] {
+            if (mayWriteHeldChanges())
+                saveChanges();
+        });
+        m_writingQuestions->start();
+    }
+    setUnwritable(why);
+    if (told || !m_services->runAlert)
         return;
+    const QString description =
+        why == Unwritable::noRoom
+            ? LocalizedStrings::lookup(u"errors.document_no_room.description"_s)
+        : why == Unwritable::readOnlyFileSystem
+            ? LocalizedStrings::lookup(u"errors.document_read_only_file_system.description"_s)
+            : LocalizedStrings::lookup(u"errors.document_not_writable.description"_s);
     m_services->runAlert({LocalizedStrings::formatValue(u"errors.document_read_only.title"_s,
                                                         QFileInfo(m_store->path()).fileName()),
-                          LocalizedStrings::lookup(u"errors.document_not_writable.description"_s),
+                          description,
                           AlertDescription::Style::warning,
                           {LocalizedStrings::lookup(u"general.button.ok"_s)}});
+}
+
+bool Document::mayWriteHeldChanges()
+{
+    if (!m_store)
+        return false;
+    if (m_unwritable != Unwritable::noRoom)
+        return platform::PersistentStore::writability(
+                   m_store->path(), platform::PersistentStore::Opened::forWriting) ==
+               platform::PersistentStore::Writability::writable;
+    const Room room = roomBeside(m_store->path());
+    return room.bytes > m_bytesAtFailure || room.files > m_filesAtFailure ||
+           std::chrono::steady_clock::now() - m_lastTry >= noRoomRetryInterval;
 }
 
 platform::Result<void> Document::write(const QString &path)
@@ -534,21 +608,36 @@ platform::Result<void> Document::write(const QString &path)
         const auto writability = platform::PersistentStore::writability(
             m_store->path(), platform::PersistentStore::Opened::forWriting);
         if (writability != platform::PersistentStore::Writability::writable) {
-            pauseWriting(writability);
+            pauseWriting(isOnReadOnlyFileSystem(m_store->path()) ? Unwritable::readOnlyFileSystem
+                         : writability == platform::PersistentStore::Writability::folderNotWritable
+                             ? Unwritable::folder
+                             : Unwritable::file);
             return Unexpected(notWritableError(m_store->path()));
         }
     }
+    const bool ownFile = QFileInfo(path).absoluteFilePath() == m_store->path();
+    const bool forWriting = !m_store->isReadOnly() || m_writingPaused;
     platform::Expected<void, platform::StoreError> written = m_context->save();
-    if (written && QFileInfo(path).absoluteFilePath() != m_store->path())
+    if (written && !ownFile)
         written = m_store->backup(path);
     if (!written) {
         const platform::Error error = MigrationManager::toError(written.error());
+        // No room on the disk, or its file system mounted read-only, passes as an unwritable
+        // folder does: the changes are kept until the file can take them, never thrown away
+        // with the document.
+        if (ownFile && forWriting &&
+            (written.error().isOutOfRoom() || written.error().isReadOnlyFileSystem())) {
+            pauseWriting(written.error().isOutOfRoom() ? Unwritable::noRoom
+                                                       : Unwritable::readOnlyFileSystem);
+            return Unexpected(error);
+        }
         handleWriteFailure(path, error);
         return Unexpected(error);
     }
     if (m_writingPaused && m_writingQuestions) {
         m_writingQuestions.release()->deleteLater();
         setUnwritable(Unwritable::noLonger);
+        Q_EMIT heldChangesWritten();
     }
     hideExtension(path);
     return {};
@@ -615,6 +704,66 @@ bool Document::saveChanges()
     if (!m_context || !m_context->hasChanges())
         return true;
     return write(filePath()).has_value();
+}
+
+bool Document::canCloseDocument()
+{
+    if (m_closeWithoutHeldChanges || saveChanges())
+        return true;
+    // Any other failed write has closed the document and told the user.
+    return m_writingPaused && confirmCloseWithoutHeldChanges();
+}
+
+bool Document::canClose()
+{
+    if (m_closed || !holdsUnwrittenChanges())
+        return true;
+    return canCloseDocument();
+}
+
+bool Document::confirmCloseWithoutHeldChanges()
+{
+    if (m_closeWithoutHeldChanges || !holdsUnwrittenChanges())
+        return true;
+    // Nobody to ask: nothing held is thrown away.
+    if (!m_services->runAlert)
+        return false;
+    const QString name = QFileInfo(m_store->path()).fileName();
+    const AlertDescription question{
+        LocalizedStrings::formatValue(u"document.held_changes.title"_s, name),
+        readOnlyReason() + u"\n\n"_s +
+            LocalizedStrings::lookup(u"document.held_changes.description"_s),
+        AlertDescription::Style::warning,
+        {LocalizedStrings::lookup(u"document.held_changes.keep_open"_s),
+         LocalizedStrings::lookup(u"document.held_changes.close"_s)}};
+    // The tries go on while the question shows: once the changes are written, or the document
+    // has closed for another reason, there is nothing left to give up and the question goes.
+    std::function<void()> dismiss;
+    bool settled = false;
+    const auto settle = [&dismiss, &settled] {
+        settled = true;
+        if (dismiss)
+            dismiss();
+    };
+    const QPointer<Document> self(this);
+    const QMetaObject::Connection written =
+        connect(this, &Document::heldChangesWritten, this, settle);
+    const QMetaObject::Connection gone = connect(this, &WindowDocument::closed, this, settle);
+    const int answer =
+        m_services->runDismissibleAlert
+            ? m_services->runDismissibleAlert(
+                  question, [&dismiss](std::function<void()> close) { dismiss = std::move(close); })
+            : m_services->runAlert(question);
+    disconnect(written);
+    disconnect(gone);
+    if (!self || m_closed)
+        return false;
+    if (settled || !holdsUnwrittenChanges())
+        return true;
+    if (answer != 1)
+        return false;
+    m_closeWithoutHeldChanges = true;
+    return true;
 }
 
 void Document::close()

@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -44,8 +45,11 @@ class UndoManager;
 }
 
 /// One open document file: a store of the model "Document" with its context, whose saves stamp
-/// modification data first. A write that fails closes the document, starts the repair of a
-/// damaged file or offers an error report, and returns the failure to whoever saved.
+/// modification data first. A write that fails for a reason that passes (the file or its folder
+/// no longer writable, no room on its disk, its file system mounted read-only) turns the document
+/// read-only and keeps its changes until they can be written; any other failed write closes the
+/// document, starts the repair of a damaged file or offers an error report, and returns the
+/// failure to whoever saved.
 ///
 /// Its windows: which one it shows first, how every other window is found again or made, the
 /// new-payment windows, and the menu items it answers (documentwindows.cpp,
@@ -135,13 +139,20 @@ public:
     /// failed write has closed the document and told the user).
     bool saveChanges() override;
     /// Writes pending changes into the document's own file before it closes; false when that
-    /// failed (the failed write has closed the document and told the user). One whose file can
-    /// no longer be written closes without them, as the user was told when it turned read-only.
-    bool canCloseDocument() { return saveChanges() || isWritingPaused(); }
+    /// failed (the failed write has closed the document and told the user). Changes it holds
+    /// because its file cannot be written for now are tried once more, then given up only when
+    /// the user says so: false when the user keeps the document open.
+    bool canCloseDocument();
+    /// Whether the document may close with the window that is closing: true unless it holds
+    /// changes that cannot be written for now and the user chose to keep it open for them.
+    bool canClose() override;
     /// Whether the document, opened for changes, turned read-only: its file or folder could no
-    /// longer be written when it was to be saved. Its changes wait in its windows and are
-    /// written once the file can be written again; it stays read-only until it is opened again.
+    /// longer be written when it was to be saved, its disk had no room, or its file system was
+    /// mounted read-only. Its changes wait in its windows and are written once the file can be
+    /// written again; it stays read-only until it is opened again.
     bool isWritingPaused() const;
+    /// Whether it holds changes that could not be written yet.
+    bool holdsUnwrittenChanges() const;
     /// Why the document is open read-only: another program has it open for changes (or had), or
     /// the user may not write its file or its folder.
     QString readOnlyReason() const override;
@@ -239,6 +250,8 @@ Q_SIGNALS:
     /// The document is closing and still has its context: the last moment to write changes.
     /// Not sent when a failed write closes it, so that the failure is not met a second time.
     void aboutToClose();
+    /// The changes it held while its file could not be written are written now.
+    void heldChangesWritten();
     /// No window of the document is reading what it shows any more.
     void windowsLoaded();
 
@@ -247,11 +260,23 @@ private:
     /// Asks from time to time, while the document is open read-only, whether the program that
     /// holds it still does.
     void watchHolder();
-    /// Why the user may not write the document, when that is why it is read-only.
-    enum class Unwritable { no, file, folder, noLonger };
+    /// Why the document cannot be written, when that is why it is read-only: the user may not
+    /// write its file or its folder (or may by now: `permitted`), its disk has no room, its file
+    /// system is mounted read-only, or it could not be written for a while and is written now.
+    enum class Unwritable { no, file, folder, noLonger, noRoom, readOnlyFileSystem, permitted };
     void setUnwritable(Unwritable why);
-    /// Turns the document read-only, its changes kept, and tells the user once.
-    void pauseWriting(platform::PersistentStore::Writability why);
+    /// Asks from time to time, while the document is open read-only because the user may not
+    /// write it, whether that is still so.
+    void watchPermission(Unwritable why);
+    /// Turns the document read-only, its changes kept, and tells the user why, once for each
+    /// reason.
+    void pauseWriting(Unwritable why);
+    /// Whether the changes held now may be worth another try: the reason they could not be
+    /// written has gone, or may have.
+    bool mayWriteHeldChanges();
+    /// Asks whether to close without the changes held; the question goes by itself once they
+    /// are written.
+    bool confirmCloseWithoutHeldChanges();
 
     using WindowMatch = std::function<bool(DocumentWindowController &window)>;
     /// Shows the first window that matches, else the one \a make gives.
@@ -275,6 +300,13 @@ private:
     std::unique_ptr<QTimer> m_holderQuestions;
     Unwritable m_unwritable = Unwritable::no;
     bool m_writingPaused = false;
+    /// The user chose to close the document without the changes it holds.
+    bool m_closeWithoutHeldChanges = false;
+    /// The room left on the document's disk when a write last found none, and when that was:
+    /// another try waits for more room, or for a while.
+    qint64 m_bytesAtFailure = 0;
+    qint64 m_filesAtFailure = 0;
+    std::chrono::steady_clock::time_point m_lastTry;
     /// Asks from time to time, while the changes of a document turned read-only wait, whether
     /// its file can be written again.
     std::unique_ptr<QTimer> m_writingQuestions;

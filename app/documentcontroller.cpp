@@ -235,6 +235,16 @@ Document *DocumentController::currentDocument() const
     return m_documents.isEmpty() ? nullptr : m_documents.last();
 }
 
+bool DocumentController::canQuit() const
+{
+    // A document that gives its changes up, or writes them meanwhile, may close with the rest;
+    // one the user keeps open keeps the program running, its tries going on.
+    const QList<QPointer<Document>> open(m_documents.cbegin(), m_documents.cend());
+    return std::all_of(open.cbegin(), open.cend(), [](const QPointer<Document> &document) {
+        return !document || document->canClose();
+    });
+}
+
 void DocumentController::setTerminated(bool terminated)
 {
     m_terminated = terminated;

@@ -104,6 +104,9 @@ public:
     void clearRecentDocuments();
     /// The most recently opened document still open.
     Document *currentDocument() const;
+    /// Whether the program may quit: each document that holds changes it cannot write for now
+    /// asks first, and false when the user keeps one open.
+    bool canQuit() const;
     /// Set when the program quits: every document's changes are written at once, and documents
     /// closing then leave the last opened one recorded.
     void setTerminated(bool terminated);

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QThread>
 #include <QUrl>
 
@@ -41,6 +42,16 @@ DocumentServices DocumentServices::system()
     DocumentServices services;
     services.runAlert = [](const AlertDescription &description) {
         const std::unique_ptr<QMessageBox> alert = makeAlert(description);
+        return runModalAlert(*alert);
+    };
+    services.runDismissibleAlert = [](const AlertDescription &description,
+                                      const std::function<void(std::function<void()>)> &shown) {
+        const std::unique_ptr<QMessageBox> alert = makeAlert(description);
+        if (shown)
+            shown([alert = QPointer<QMessageBox>(alert.get())] {
+                if (alert)
+                    alert->done(-1);
+            });
         return runModalAlert(*alert);
     };
     services.revealFile = [](const QString &path) {

@@ -18,6 +18,11 @@ namespace tarnwick {
 struct DocumentServices {
     /// Shows the alert modally and gives the position of the chosen button (0 for the first).
     std::function<int(const AlertDescription &alert)> runAlert;
+    /// Shows the alert as `runAlert` does and hands `shown` a function that takes it away
+    /// unanswered (-1): a question that goes by itself once what it asks about has settled.
+    std::function<int(const AlertDescription &alert,
+                      const std::function<void(std::function<void()> dismiss)> &shown)>
+        runDismissibleAlert;
     /// Shows the file in the file manager.
     std::function<void(const QString &path)> revealFile;
     /// How a repair ended: what it copied, or why it failed.

@@ -214,7 +214,10 @@ void Program::setApplicationActions()
                                       [this] { m_documentController->newDocumentWithSavePanel(); });
     m_dispatcher.setApplicationAction(u"openDocument"_s, [this] { openExistingDocument(); });
     m_dispatcher.setApplicationAction(u"openDBManager"_s, [this] { m_welcome->show(); });
-    m_dispatcher.setApplicationAction(u"quit"_s, [] { QApplication::quit(); });
+    m_dispatcher.setApplicationAction(u"quit"_s, [this] {
+        if (m_documentController->canQuit())
+            QApplication::quit();
+    });
     m_dispatcher.setApplicationAction(u"about"_s, [] { showPage(new AboutWindow); });
     m_dispatcher.setApplicationAction(u"credits"_s, [] { showPage(new CreditsViewController); });
     m_dispatcher.setApplicationAction(u"about_version"_s,

@@ -149,6 +149,15 @@ void DocumentWindowController::showEvent(QShowEvent *event)
 
 void DocumentWindowController::closeEvent(QCloseEvent *event)
 {
+    // The window that closes its document, or its last one, asks it first: changes it holds
+    // may be given up only by the user's own answer, and a kept document keeps its window.
+    if (m_document && !m_document->isClosed() &&
+        (m_shouldCloseDocument ||
+         m_document->windowControllers() == QList<DocumentWindowController *>{this}) &&
+        !m_document->canClose()) {
+        event->ignore();
+        return;
+    }
     if (!m_frameAutosaveName.isEmpty())
         saveFrames(this, m_frameAutosaveName);
     Q_EMIT windowWillClose(this);

@@ -37,6 +37,9 @@ public:
     /// Writes pending changes into the document's file now; true when they are written or there
     /// were none. A failed write has told the user.
     virtual bool saveChanges() = 0;
+    /// Whether the document may close as the window that closes it does; false keeps the window
+    /// open. A document that holds changes it cannot write for now asks the user first.
+    virtual bool canClose() { return true; }
 
     /// The document's windows in the order they were added.
     virtual QList<DocumentWindowController *> windowControllers() const = 0;

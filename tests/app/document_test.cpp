@@ -266,13 +266,13 @@ TEST_F(DocumentTest, AFailedWriteCanLeaveAReportInDocuments)
     m_shell.answers = {0, 0};
 
     openWithChange();
-    m_document->managedObjectContext()->store().failNextCommit(13);
+    m_document->managedObjectContext()->store().failNextCommit(10);
     const auto written = m_document->write(path());
     ASSERT_FALSE(written.has_value());
     EXPECT_TRUE(m_document->isClosed());
     const QString content = QString::fromUtf8(fileBytes(report));
     EXPECT_EQ(content, Document::describe(written.error()));
-    EXPECT_TRUE(content.contains(u"sqliteCode = 13"_s)) << qPrintable(content);
+    EXPECT_TRUE(content.contains(u"sqliteCode = 10"_s)) << qPrintable(content);
 
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(m_shell.log,
@@ -303,7 +303,7 @@ TEST_F(DocumentTest, AFailedWriteLeavesNoReportUnlessAskedAndPossible)
         Document document(m_shell.services());
         ASSERT_TRUE(document.configurePersistentStore(path()).has_value());
         document.managedObjectContext()->insert<DebitAccount>(u"DebitAccount"_s);
-        document.managedObjectContext()->store().failNextCommit(13);
+        document.managedObjectContext()->store().failNextCommit(10);
         EXPECT_FALSE(document.write(path()).has_value());
         QCoreApplication::sendPostedEvents();
         EXPECT_EQ(m_shell.log, QStringList({u"alert "_s + text("errors.unexpected")}));

@@ -116,7 +116,7 @@ TEST_F(Autosave, AFailedWriteIsHandledByTheDocumentOnceAndNotTriedAgain)
     bool closed = false;
     QObject::connect(document.get(), &Document::closed, [&] { closed = true; });
     addAccount(u"Main"_s);
-    document->managedObjectContext()->store().failNextCommit(13);
+    document->managedObjectContext()->store().failNextCommit(10);
     ASSERT_TRUE(QTest::qWaitFor([&] { return closed; }, 10000));
     EXPECT_TRUE(autosave.hasFailed());
     EXPECT_FALSE(autosave.isScheduled());

@@ -484,7 +484,7 @@ TEST_F(Controller, AFailedWriteShowsItsAlertsAndClosesTheDocumentsWindows)
     ASSERT_NE(document, nullptr);
     ASSERT_TRUE(window && window->isVisible());
     document->managedObjectContext()->insert<DebitAccount>(u"DebitAccount"_s);
-    document->managedObjectContext()->store().failNextCommit(13);
+    document->managedObjectContext()->store().failNextCommit(10);
     EXPECT_FALSE(document->write(path(u"a.tarnwick"_s)).has_value());
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();

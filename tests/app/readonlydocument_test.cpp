@@ -33,6 +33,7 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QPointer>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -45,6 +46,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -618,6 +620,158 @@ TEST_F(UnwritableDocument, ThatBecomesSoKeepsItsChangesUntilItCanBeWritten)
         ASSERT_EQ(stored->size(), 1);
         EXPECT_EQ(stored->first()->value(u"message"_s).toString(), message);
         again->close();
+    }
+}
+
+// Changes held while the document cannot be written are given up only by the user's answer:
+// closing the document, its main window or the program asks first, naming the document. Kept
+// open, the document goes on trying and writes them once it can; closed without them, the file
+// stays as it was and nothing asks a second time.
+TEST_F(UnwritableDocument, ClosingOrQuittingWithHeldChangesAsksFirst)
+{
+    enum class Door { closeDocument, closeWindow, quit };
+    const QString question =
+        LocalizedStrings::formatValue(u"document.held_changes.title"_s, u"Konto.tarnwick2"_s);
+    int round = 0;
+    for (const Door door : {Door::closeDocument, Door::closeWindow, Door::quit}) {
+        for (const int answer : {0, 1}) {
+            SCOPED_TRACE(::testing::Message() << "door " << int(door) << ", answer " << answer);
+            documentAlerts.clear();
+            services.documentServices.runAlert = [this, answer,
+                                                  question](const AlertDescription &alert) {
+                documentAlerts.append(alert.messageText);
+                return alert.messageText == question ? answer : 0;
+            };
+            controller = std::make_unique<DocumentController>(defaults, services);
+            const QPointer<Document> document = open();
+            ASSERT_NE(document, nullptr);
+            const QPointer<MainPageWindowController> main = showMain(*document);
+            ASSERT_NE(main, nullptr);
+            const auto payments = document->managedObjectContext()->fetch(Payment::fetchRequest());
+            ASSERT_TRUE(payments.has_value());
+            const QString message = u"Miete %1"_s.arg(++round);
+            payments->first()->setValue(u"message"_s, message);
+            ASSERT_NO_FATAL_FAILURE(protect(true));
+            std::optional<AsOrdinaryUser> ordinary(std::in_place);
+            ASSERT_FALSE(document->saveChanges());
+            ASSERT_TRUE(document->holdsUnwrittenChanges());
+            const QByteArray before = test::fileBytes(file);
+
+            switch (door) {
+            case Door::closeDocument:
+                document->closeDB();
+                break;
+            case Door::closeWindow:
+                main->close();
+                break;
+            case Door::quit:
+                // The program's quit closes every window once the documents let it.
+                if (controller->canQuit())
+                    main->close();
+                break;
+            }
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(documentAlerts.count(question), 1);
+            const bool closed = controller->documents().isEmpty();
+            if (answer == 1) {
+                EXPECT_TRUE(closed);
+                EXPECT_FALSE(main && main->isVisible());
+                EXPECT_EQ(test::fileBytes(file), before);
+                ordinary.reset();
+                ASSERT_NO_FATAL_FAILURE(unprotect());
+                continue;
+            }
+            ASSERT_FALSE(closed);
+            ASSERT_TRUE(main);
+            EXPECT_TRUE(main->isVisible());
+            EXPECT_TRUE(document->holdsUnwrittenChanges());
+            ordinary.reset();
+            ASSERT_NO_FATAL_FAILURE(unprotect());
+            EXPECT_TRUE(QTest::qWaitFor([&document] { return !document->holdsUnwrittenChanges(); },
+                                        120000));
+            document->closeDB();
+            EXPECT_TRUE(controller->documents().isEmpty());
+            EXPECT_EQ(documentAlerts.count(question), 1);
+
+            Document *again = open();
+            ASSERT_NE(again, nullptr);
+            const auto stored = again->managedObjectContext()->fetch(Payment::fetchRequest());
+            ASSERT_TRUE(stored.has_value());
+            ASSERT_EQ(stored->size(), 1);
+            EXPECT_EQ(stored->first()->value(u"message"_s).toString(), message);
+            again->close();
+        }
+    }
+}
+
+// While the question shows, the document goes on trying: once the changes are written (the
+// folder writable again), the question goes by itself and the document closes with nothing lost.
+TEST_F(UnwritableDocument, TheQuestionGoesOnceTheHeldChangesAreWritten)
+{
+    std::optional<AsOrdinaryUser> ordinary;
+    bool dismissed = false;
+    services.documentServices.runDismissibleAlert =
+        [&](const AlertDescription &alert,
+            const std::function<void(std::function<void()>)> &shown) {
+            documentAlerts.append(alert.messageText);
+            shown([&dismissed] { dismissed = true; });
+            ordinary.reset();
+            unprotect();
+            EXPECT_TRUE(QTest::qWaitFor([&dismissed] { return dismissed; }, 120000));
+            return dismissed ? -1 : 0;
+        };
+    controller = std::make_unique<DocumentController>(defaults, services);
+    Document *document = open();
+    ASSERT_NE(document, nullptr);
+    const auto payments = document->managedObjectContext()->fetch(Payment::fetchRequest());
+    ASSERT_TRUE(payments.has_value());
+    payments->first()->setValue(u"message"_s, u"Miete Mai"_s);
+    ASSERT_NO_FATAL_FAILURE(protect(true));
+    ordinary.emplace();
+    ASSERT_FALSE(document->saveChanges());
+    ASSERT_TRUE(document->holdsUnwrittenChanges());
+
+    document->closeDB();
+    EXPECT_TRUE(dismissed);
+    EXPECT_TRUE(controller->documents().isEmpty());
+    EXPECT_EQ(documentAlerts.count(LocalizedStrings::formatValue(u"document.held_changes.title"_s,
+                                                                 u"Konto.tarnwick2"_s)),
+              1);
+    Document *again = open();
+    ASSERT_NE(again, nullptr);
+    const auto stored = again->managedObjectContext()->fetch(Payment::fetchRequest());
+    ASSERT_TRUE(stored.has_value());
+    ASSERT_EQ(stored->size(), 1);
+    EXPECT_EQ(stored->first()->value(u"message"_s).toString(), u"Miete Mai"_s);
+    again->close();
+}
+
+// A document opened read-only because the user could not write it says so only while it is
+// true: once the user may write its file and folder, its window says that opening it again
+// makes it editable. It stays read-only here: nothing it shows was read to be changed.
+TEST_F(UnwritableDocument, ItsReasonSaysSoOnceTheUserMayWriteIt)
+{
+    const QString permitted = LocalizedStrings::lookup(u"document.read_only.reason.permitted"_s);
+    for (const bool folder : {false, true}) {
+        SCOPED_TRACE(folder ? "folder" : "file");
+        ASSERT_NO_FATAL_FAILURE(protect(folder));
+        std::optional<AsOrdinaryUser> ordinary(std::in_place);
+        Document *document = open();
+        ASSERT_NE(document, nullptr);
+        ASSERT_EQ(document->readOnlyReason(), reason(folder));
+        MainPageWindowController *main = showMain(*document);
+        ASSERT_NE(main, nullptr);
+
+        ordinary.reset();
+        ASSERT_NO_FATAL_FAILURE(unprotect());
+        ordinary.emplace();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [document, &permitted] { return document->readOnlyReason() == permitted; }, 120000));
+        EXPECT_TRUE(document->isReadOnly());
+        expectReadOnlyWindow(*main, permitted);
+        document->closeDB();
+        EXPECT_TRUE(document->isClosed());
     }
 }
 
