@@ -48,10 +48,11 @@ constexpr int notADatabaseCode = 26;
 // lock tells no one when it goes; a question is a few system calls, and the window's reason is
 // true again within moments of the other program's end.
 constexpr std::chrono::seconds holderQuestionInterval{2};
-// A write that found no room is tried again as soon as there is more room than then, and
-// otherwise now and then: a quota raised gives the disk no more room. Each try writes until
-// the disk is full again, so it is not made at every question.
-constexpr std::chrono::seconds noRoomRetryInterval{30};
+// A write that found no room is tried again as soon as there is more room than then (less
+// cannot take it), and otherwise only now and then, for a quota raised, which gives the disk no
+// more room: a try of many changes stamps and writes them all until the disk is full again,
+// which the window waits for.
+constexpr std::chrono::minutes noRoomRetryInterval{5};
 
 // The room left for this user on the disk that holds the file: bytes, and files (a save makes
 // its journal as a new one).

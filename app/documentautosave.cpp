@@ -24,8 +24,10 @@ DocumentAutosave::DocumentAutosave(Document &document, std::chrono::milliseconds
 
 void DocumentAutosave::contextChanged()
 {
-    // Each change starts the wait again, so that typing is not interrupted by writes.
-    if (!m_failed && !m_writing)
+    // Each change starts the wait again, so that typing is not interrupted by writes. Changes
+    // held while the file cannot be written are tried again by the document itself: a try
+    // stamps what it writes, and that change is no reason for another.
+    if (!m_failed && !m_writing && !m_document.isWritingPaused())
         m_timer.start();
 }
 
