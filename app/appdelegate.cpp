@@ -202,7 +202,7 @@ void AppDelegate::openFiles(const QStringList &paths)
     if (!m_isOpened)
         return;
     for (const QString &path : paths)
-        m_services.openDocument(path);
+        m_services.openDocument(path, {});
 }
 
 void AppDelegate::startDidFinish()
@@ -212,11 +212,18 @@ void AppDelegate::startDidFinish()
     m_isOpened = true;
     if (!m_filenames.isEmpty()) {
         for (const QString &path : std::as_const(m_filenames))
-            m_services.openDocument(path);
+            m_services.openDocument(path, {});
     } else if (const auto last = m_defaults.value<QUrl>(u"documents.last_opened_url"_s);
                last && last->isLocalFile()) {
+        // A last document that is gone or refused leaves the start without a window once its
+        // alert is answered: the welcome window follows. Its record stays, so that a document
+        // on a drive not mounted yet, or put back, opens again at the next start.
+        const QPointer<AppDelegate> self(this);
         if (!m_services.hasOpenDocument())
-            m_services.openDocument(last->toLocalFile());
+            m_services.openDocument(last->toLocalFile(), [self](bool opened) {
+                if (self && !opened && !self->m_services.hasOpenDocument())
+                    self->m_services.showWelcomeWindow();
+            });
     } else {
         m_services.showWelcomeWindow();
     }

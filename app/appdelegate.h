@@ -28,7 +28,9 @@ public:
     /// What the delegate asks of the rest of the program.
     struct Services {
         /// Opens the document at the path and shows it; failures are the opener's to show.
-        std::function<void(const QString &path)> openDocument;
+        /// Then `done`, when given, learns whether it opened.
+        std::function<void(const QString &path, std::function<void(bool opened)> done)>
+            openDocument;
         std::function<bool()> hasOpenDocument;
         std::function<void()> showWelcomeWindow;
         /// Shows the version information of this build.

@@ -300,12 +300,12 @@ platform::Error Document::openError(const QString &path, const platform::StoreEr
 namespace {
 
 // A document is made with File ▸ New Document…, never in an empty file a path names, through a
-// link or not, nor at the end of a link that names no file: the link may lead anywhere outside
-// the document's folder.
+// link or not, nor where a path names no file: a document opened last and moved away since, a
+// recent one deleted, or the end of a link that may lead anywhere outside the document's folder.
 std::optional<platform::StoreError> noDocumentAt(const QString &path)
 {
     const QFileInfo file(path);
-    if (file.isSymLink() && !file.exists())
+    if (!file.exists())
         return platform::StoreError{platform::StoreError::Code::OpenFailed, cannotOpenCode, path};
     if (file.isFile() && file.size() == 0)
         return platform::StoreError{platform::StoreError::Code::OpenFailed, notADatabaseCode, path};

@@ -101,7 +101,8 @@ public:
     /// The part of `configurePersistentStore` that reads the file, with its errors: the
     /// conversion along a shipped mapping and the open with the file's checks. It runs on any
     /// thread, and `interruption` stops the checks.
-    /// A read-only open converts nothing.
+    /// A read-only open converts nothing. A path that names no file is refused: only
+    /// `configurePersistentStore` makes a document.
     static platform::Result<std::shared_ptr<platform::PersistentStore>> openPersistentStore(
         const QString &path, platform::StoreOpenInterruption *interruption = nullptr,
         platform::PersistentStore::Access access = platform::PersistentStore::Access::ReadWrite);

@@ -79,6 +79,26 @@ QString heldElsewhereText(const QString &path, const QString &key)
                 known(holder->user), known(holder->host)});
 }
 
+// Converting is left to the user's copy of the document, or to a place made writable.
+platform::Error earlierVersionError(const QString &path,
+                                    platform::PersistentStore::Writability writability)
+{
+    const bool folder = writability == platform::PersistentStore::Writability::folderNotWritable;
+    const QString name = QFileInfo(path).fileName();
+    const QString where = QDir::toNativeSeparators(
+        QFileInfo(platform::PersistentStore::realPath(path)).absolutePath());
+    return platform::Error{
+        u"DocumentController.EarlierVersion"_s,
+        static_cast<int>(writability),
+        {{u"description"_s,
+          LocalizedStrings::formatValue(u"errors.document.earlier_version.title"_s, name)},
+         {Document::recoverySuggestionKey(),
+          folder
+              ? LocalizedStrings::formatValue(
+                    u"errors.document.earlier_version.folder_not_writable"_s, where)
+              : LocalizedStrings::lookup(u"errors.document.earlier_version.file_not_writable"_s)}}};
+}
+
 } // namespace
 
 class DocumentController::Progress {
@@ -349,6 +369,16 @@ void DocumentController::openDocument(const QString &path, bool display, Complet
     std::optional<Migration> migration = migrationFor(path);
     if (!migration) {
         openConverted(path, display, completion);
+        finishWaiting(wanted, path);
+        return;
+    }
+    // The conversion writes the document's file and its folder; where the user may not write
+    // them, it would fail, or replace a file the user may not change. Refused before it starts,
+    // the file stays as it is, with nothing beside it, and the user learns what to do.
+    if (const auto writability = platform::PersistentStore::writability(path);
+        writability != platform::PersistentStore::Writability::writable) {
+        if (completion)
+            completion(nullptr, false, earlierVersionError(path, writability));
         finishWaiting(wanted, path);
         return;
     }

@@ -85,10 +85,13 @@ public:
     void newDocumentWithSavePanel();
     /// Opens the file: a plug-in bundle goes to its installer (and `completion` is not called);
     /// a store of an earlier version is converted first on another thread, and when that fails
-    /// the user is told and `completion` is not called. The file's checks run on another thread
-    /// as well, while this one goes on with its events until they end: the user may cancel an
-    /// open that takes long, and a quit stops it. A damaged file, or one holding SQL of its own,
-    /// is offered to be repaired. Opening a file while it is converted or opened waits for that.
+    /// the user is told and `completion` is not called; one whose file or folder the user may not
+    /// write is not converted, and `completion` gets the error that says why and what to do. A
+    /// path that names no file is refused: no open makes a document. The file's checks run on
+    /// another thread as well, while this one goes on with its events until they end: the user may
+    /// cancel an open that takes long, and a quit stops it. A damaged file, or one holding SQL of
+    /// its own, is offered to be repaired. Opening a file while it is converted or opened waits for
+    /// that.
     void openDocument(const QString &path, bool display, Completion completion);
     /// Restoring documents as they were at the last quit is refused with this error.
     static platform::Error reopenRefusedError();

@@ -296,10 +296,12 @@ AppDelegate::Services Program::delegateServices()
     AppDelegate::Services services;
     services.startPhoneServer = [this] { (void)m_phonlink->startServer(); };
     services.stopPhoneServer = [this] { m_phonlink->stopServer(); };
-    services.openDocument = [this](const QString &path) {
-        openDocument(path, [this](Document *document, bool opened) {
+    services.openDocument = [this](const QString &path, std::function<void(bool opened)> done) {
+        openDocument(path, [this, done](Document *document, bool opened) {
             if (opened && document)
                 m_welcome->hide();
+            if (done)
+                done(opened && document);
         });
     };
     services.hasOpenDocument = [this] { return !m_documentController->documents().isEmpty(); };

@@ -27,7 +27,10 @@ protected:
     std::unique_ptr<AppDelegate> make(StartCoordinator::Steps steps = {})
     {
         AppDelegate::Services services;
-        services.openDocument = [this](const QString &path) { opened.append(path); };
+        services.openDocument = [this](const QString &path, std::function<void(bool)> done) {
+            opened.append(path);
+            openEnded = std::move(done);
+        };
         services.hasOpenDocument = [this] { return documentOpen; };
         services.showWelcomeWindow = [this] { ++welcomeShown; };
         services.startPhoneServer = [this] { phoneServerRunning = true; };
@@ -44,6 +47,8 @@ protected:
     QTemporaryDir folder;
     platform::UserDefaults defaults{folder.filePath(u"defaults.json"_s)};
     QStringList opened;
+    /// What the last open tells as it ends.
+    std::function<void(bool opened)> openEnded;
     bool documentOpen = false;
     int welcomeShown = 0;
     bool phoneServerRunning = false;
@@ -94,6 +99,41 @@ TEST_F(Delegate, WelcomePageOrLastDocument)
         initializationDone(InitializationData{});
         EXPECT_EQ(welcomeShown, c.welcome);
         EXPECT_EQ(opened.size(), c.opened);
+    }
+}
+
+// A last document that is gone (moved, deleted) or refused is told in an alert by the open; the
+// start then shows the welcome window, as it would without a last document, and keeps the record
+// for a document that comes back. One that opens, or another opened meanwhile, shows no welcome.
+TEST_F(Delegate, TheWelcomeWindowFollowsALastDocumentThatDoesNotOpen)
+{
+    defaults.setValue(u"phonlinkEnabled"_s, false);
+    defaults.setValue(u"display_welcome_page"_s, false);
+    const QUrl last = QUrl::fromLocalFile(u"/data/Moved away.tarnwick2"_s);
+    const struct {
+        bool opens;
+        bool otherOpen;
+        int welcome;
+    } cases[] = {{false, false, 1}, {true, false, 0}, {false, true, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.opens << c.otherOpen);
+        opened.clear();
+        openEnded = {};
+        welcomeShown = 0;
+        documentOpen = false;
+        defaults.setValue(u"documents.last_opened_url"_s, last);
+        auto delegate = make();
+        delegate->willFinishLaunching();
+        delegate->didFinishLaunching();
+        initializationDone(InitializationData{});
+        ASSERT_EQ(opened, QStringList{last.toLocalFile()});
+        ASSERT_TRUE(openEnded);
+        // Not before the open has ended, which may be after its alert was answered.
+        EXPECT_EQ(welcomeShown, 0);
+        documentOpen = c.opens || c.otherOpen;
+        openEnded(c.opens);
+        EXPECT_EQ(welcomeShown, c.welcome);
+        EXPECT_EQ(defaults.value<QUrl>(u"documents.last_opened_url"_s), last);
     }
 }
 

@@ -61,6 +61,16 @@ protected:
     }
 
     QString path(const QString &name) const { return folder.filePath(name); }
+    /// New, empty documents, made as File ▸ New Document… makes them: no open makes one.
+    void makeDocuments(const QStringList &files) const
+    {
+        for (const QString &file : files) {
+            Document made;
+            ASSERT_TRUE(made.configurePersistentStore(path(file)));
+            ASSERT_TRUE(made.write(path(file)));
+            made.close();
+        }
+    }
     Document *open(const QString &file)
     {
         Document *opened = nullptr;
@@ -133,6 +143,7 @@ TEST_F(Controller, NewDocumentsComeOnlyFromTheSaveDialogAndReplaceTheChosenFile)
 
 TEST_F(Controller, ANewDocumentInThePlaceOfAnOpenOneIsRefusedAndTheOpenOneKeepsItsEdits)
 {
+    ASSERT_NO_FATAL_FAILURE(makeDocuments({u"a.tarnwick"_s}));
     Document *document = open(u"a.tarnwick"_s);
     ASSERT_NE(document, nullptr);
     addAccount(*document, u"Kept"_s);
@@ -160,6 +171,7 @@ TEST_F(Controller, OnlyTheExactPluginExtensionGoesToTheInstaller)
     EXPECT_FALSE(called);
     EXPECT_EQ(log, (QStringList{u"install "_s + path(u"x.qzplugin"_s)}));
 
+    ASSERT_NO_FATAL_FAILURE(makeDocuments({u"x.QZPLUGIN"_s}));
     Document *opened = open(u"x.QZPLUGIN"_s);
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(log.size(), 2);
@@ -171,6 +183,7 @@ TEST_F(Controller, AnEditIsAutosavedAndReadBackAfterReopening)
     controller.reset();
     services.autosaveDelay = std::chrono::milliseconds(10);
     controller = std::make_unique<DocumentController>(defaults, services);
+    ASSERT_NO_FATAL_FAILURE(makeDocuments({u"a.tarnwick"_s}));
     Document *document = open(u"a.tarnwick"_s);
     ASSERT_NE(document, nullptr);
     const auto writes = countWrites(*document);
@@ -197,6 +210,7 @@ TEST_F(Controller, AnEditIsAutosavedAndReadBackAfterReopening)
 
 TEST_F(Controller, OpeningRemovesTheFilesOfAnOrderStepKilledBeforeItsCommit)
 {
+    ASSERT_NO_FATAL_FAILURE(makeDocuments({u"a.tarnwick"_s}));
     Document *document = open(u"a.tarnwick"_s);
     ASSERT_NE(document, nullptr);
     document->close();
@@ -229,6 +243,7 @@ TEST_F(Controller, OpeningRemovesTheFilesOfAnOrderStepKilledBeforeItsCommit)
 
 TEST_F(Controller, EditsNotYetAutosavedReachTheFileWhenTheDocumentClosesOrTheProgramQuits)
 {
+    ASSERT_NO_FATAL_FAILURE(makeDocuments({u"a.tarnwick"_s, u"b.tarnwick"_s}));
     Document *closing = open(u"a.tarnwick"_s);
     Document *left = open(u"b.tarnwick"_s);
     ASSERT_TRUE(closing && left);
@@ -256,6 +271,8 @@ TEST_F(Controller, EditsNotYetAutosavedReachTheFileWhenTheDocumentClosesOrThePro
 
 TEST_F(Controller, TheLastOpenedDocumentFollowsOpeningAndClosing)
 {
+    ASSERT_NO_FATAL_FAILURE(
+        makeDocuments({u"a.tarnwick"_s, u"b.tarnwick"_s, u"c.tarnwick"_s, u"d.tarnwick"_s}));
     Document *a = open(u"a.tarnwick"_s);
     Document *b = open(u"b.tarnwick"_s);
     ASSERT_TRUE(a && b);
@@ -279,6 +296,7 @@ TEST_F(Controller, TheLastOpenedDocumentFollowsOpeningAndClosing)
 
 TEST_F(Controller, RecentFilesAreNewestFirstWithoutDoublesOrGoneFiles)
 {
+    ASSERT_NO_FATAL_FAILURE(makeDocuments({u"a.tarnwick"_s, u"b.tarnwick"_s}));
     for (const char *name : {"a.tarnwick", "b.tarnwick", "a.tarnwick"})
         ASSERT_NE(open(QString::fromLatin1(name)), nullptr);
     EXPECT_EQ(controller->recentDocuments(),
@@ -447,6 +465,7 @@ TEST_F(Controller, TheDocumentsObserverGoesBeforeItsContext)
         document.setPaymentsObserver(std::make_unique<Watcher>(document, contextAtObserverEnd));
     };
     controller = std::make_unique<DocumentController>(defaults, own);
+    ASSERT_NO_FATAL_FAILURE(makeDocuments({u"a.tarnwick"_s}));
     Document *document = open(u"a.tarnwick"_s);
     ASSERT_NE(document, nullptr);
     EXPECT_NE(document->paymentsObserver(), nullptr);
@@ -480,6 +499,7 @@ TEST_F(Controller, AFailedWriteShowsItsAlertsAndClosesTheDocumentsWindows)
         window->show();
     };
     controller = std::make_unique<DocumentController>(defaults, own);
+    ASSERT_NO_FATAL_FAILURE(makeDocuments({u"a.tarnwick"_s}));
     Document *document = open(u"a.tarnwick"_s);
     ASSERT_NE(document, nullptr);
     ASSERT_TRUE(window && window->isVisible());

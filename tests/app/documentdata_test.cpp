@@ -898,8 +898,9 @@ TEST_F(ForeignSQL, ACompanionWithAnotherNameIsNeitherOpenedNorWritten)
 }
 
 // A new document is made only with File ▸ New Document…: an empty file, through a link or not,
-// and a link to nothing are refused as no document, and nothing is written there or where the
-// link points. A link to a document elsewhere opens that document.
+// a path that names no file (a document moved away since it was opened last) and a link to
+// nothing are refused as no document, and nothing is written there or where the link points. A
+// link to a document elsewhere opens that document.
 TEST_F(ForeignSQL, OnlyADocumentOpensAndNothingNamedIsMadeOne)
 {
     const QString elsewhere = folder.filePath(u"elsewhere"_s);
@@ -931,6 +932,11 @@ TEST_F(ForeignSQL, OnlyADocumentOpensAndNothingNamedIsMadeOne)
          LocalizedStrings::formatValue(u"errors.document.not_a_document.title"_s,
                                        u"Leer.tarnwick2"_s),
          LocalizedStrings::formatValue(u"errors.document.empty"_s, newDocument)},
+        {"no file", missing,
+         LocalizedStrings::formatValue(u"errors.document.open_failed.title"_s,
+                                       u"missing.tarnwick2"_s),
+         LocalizedStrings::format(u"command_line.no_document"_s,
+                                  {u"missing.tarnwick2"_s, newDocument})},
         {"a link to nothing", linkTo(missing, u"Weg.tarnwick2"_s),
          LocalizedStrings::formatValue(u"errors.document.open_failed.title"_s, u"Weg.tarnwick2"_s),
          LocalizedStrings::format(u"command_line.no_document"_s,
@@ -949,6 +955,9 @@ TEST_F(ForeignSQL, OnlyADocumentOpensAndNothingNamedIsMadeOne)
         EXPECT_EQ(asked.first().informativeText, c.reason);
         EXPECT_EQ(QFileInfo(empty).size(), 0);
         EXPECT_FALSE(QFileInfo::exists(missing));
+        EXPECT_EQ(QDir(elsewhere).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                            QDir::Name),
+                  (QStringList{u"Konto.tarnwick2"_s, u"empty.txt"_s}));
         EXPECT_TRUE(controller->documents().isEmpty());
     }
 

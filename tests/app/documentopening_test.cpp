@@ -125,6 +125,14 @@ protected:
     }
 
     QString path(const QString &name) const { return folder.filePath(name); }
+    /// A new, empty document, made as File ▸ New Document… makes it: no open makes one.
+    static void makeDocument(const QString &file)
+    {
+        Document made;
+        ASSERT_TRUE(made.configurePersistentStore(file));
+        ASSERT_TRUE(made.write(file));
+        made.close();
+    }
 
     struct Answer {
         Document *document = nullptr;
@@ -182,6 +190,7 @@ TEST_F(DocumentOpening, ARecordInAHandedOverFolderChangesNothingButTheProgramsOw
     const QString other = path(u"other"_s);
     ASSERT_TRUE(QDir().mkpath(handed) && QDir().mkpath(other));
     const QString document = handed + u"/Konto.tarnwick"_s;
+    ASSERT_NO_FATAL_FAILURE(makeDocument(document));
     {
         Document *made = open(document);
         ASSERT_NE(made, nullptr);
@@ -249,6 +258,7 @@ TEST_F(DocumentOpening, ARecordThatIsALinkIsNotFollowedAndGoes)
 {
     const QString document = path(u"Konto.tarnwick"_s);
     const QString destination = path(u"Zahlungen.xml"_s);
+    ASSERT_NO_FATAL_FAILURE(makeDocument(document));
     {
         Document *made = open(document);
         ASSERT_NE(made, nullptr);
@@ -279,6 +289,7 @@ TEST_F(DocumentOpening, AnOrderFileThatCannotBeProvenStaysAndTheOpenTellsWhereIt
 {
     const QString document = path(u"Konto.tarnwick"_s);
     const QString destination = path(u"Zahlungen.xml"_s);
+    ASSERT_NO_FATAL_FAILURE(makeDocument(document));
     {
         Document *made = open(document);
         ASSERT_NE(made, nullptr);

@@ -4,6 +4,7 @@
 #include <app/document.h>
 #include <app/documentcontroller.h>
 #include <app/documentscenes.h>
+#include <app/erroralert.h>
 #include <app/hiddenshortcuts.h>
 #include <entry/paymentdetailswindowcontroller.h>
 #include <entry/readonlypaymentdetailsviewcontroller.h>
@@ -14,6 +15,7 @@
 #include <mainwindow/paymentstablemodel.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
+#include <model/olddocumentmodels.h>
 #include <model/organisingentities.h>
 #include <platform/store/documentlock.h>
 #include <platform/store/objectcontext.h>
@@ -545,6 +547,51 @@ TEST_F(UnwritableDocument, OpensReadOnlySayingWhy)
         }
         EXPECT_TRUE(openAlerts.isEmpty());
         EXPECT_TRUE(documentAlerts.isEmpty());
+        EXPECT_EQ(test::fileBytes(file), before);
+        EXPECT_EQ(QDir(place).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{u"Konto.tarnwick2"_s});
+        ASSERT_NO_FATAL_FAILURE(unprotect());
+    }
+}
+
+// A document of an earlier version is converted before it opens, which writes its file and its
+// folder. Where the user may not write one of them, the open is refused before anything is
+// converted, saying which of the two and what to do (never the conversion's failure), and the
+// file stays as it was, with nothing beside it.
+TEST_F(UnwritableDocument, OfAnEarlierVersionIsRefusedSayingWhyAndWhatToDo)
+{
+    ASSERT_TRUE(QFile::remove(file));
+    test::writeSmallDocument(file, documentModelVersion3());
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0666), 0);
+    for (const bool folder : {false, true}) {
+        SCOPED_TRACE(folder ? "folder" : "file");
+        ASSERT_NO_FATAL_FAILURE(protect(folder));
+        const QByteArray before = test::fileBytes(file);
+        bool ended = false;
+        std::optional<platform::Error> refused;
+        {
+            const AsOrdinaryUser ordinary;
+            ASSERT_TRUE(ordinary.isOrdinary());
+            controller->openDocument(file, false, [&](Document *document, bool, const auto &error) {
+                EXPECT_EQ(document, nullptr);
+                ended = true;
+                refused = error;
+            });
+        }
+        ASSERT_TRUE(ended);
+        ASSERT_TRUE(refused.has_value());
+        const AlertDescription alert = errorAlert(*refused);
+        EXPECT_EQ(alert.messageText,
+                  LocalizedStrings::formatValue(u"errors.document.earlier_version.title"_s,
+                                                u"Konto.tarnwick2"_s));
+        EXPECT_EQ(alert.informativeText,
+                  folder ? LocalizedStrings::formatValue(
+                               u"errors.document.earlier_version.folder_not_writable"_s,
+                               QDir::toNativeSeparators(QFileInfo(place).canonicalFilePath()))
+                         : LocalizedStrings::lookup(
+                               u"errors.document.earlier_version.file_not_writable"_s));
+        EXPECT_TRUE(openAlerts.isEmpty());
+        EXPECT_TRUE(controller->documents().isEmpty());
         EXPECT_EQ(test::fileBytes(file), before);
         EXPECT_EQ(QDir(place).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                   QStringList{u"Konto.tarnwick2"_s});
