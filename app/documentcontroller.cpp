@@ -29,6 +29,9 @@
 #include <algorithm>
 #include <atomic>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace tarnwick {
@@ -79,24 +82,30 @@ QString heldElsewhereText(const QString &path, const QString &key)
                 known(holder->user), known(holder->host)});
 }
 
-// Converting is left to the user's copy of the document, or to a place made writable.
-platform::Error earlierVersionError(const QString &path,
-                                    platform::PersistentStore::Writability writability)
+// The conversion makes the converted file in the document's folder and puts it in the file's
+// place: it needs the folder, whatever the file's own mode. As this process may write, so that a
+// program run for another user is asked as that user.
+bool isFolderWritable(const QString &path)
 {
-    const bool folder = writability == platform::PersistentStore::Writability::folderNotWritable;
+    const QString folder = QFileInfo(platform::PersistentStore::realPath(path)).absolutePath();
+    return ::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) ==
+           0;
+}
+
+// Converting is left to the user's copy of the document, or to a folder made writable.
+platform::Error earlierVersionError(const QString &path)
+{
     const QString name = QFileInfo(path).fileName();
     const QString where = QDir::toNativeSeparators(
         QFileInfo(platform::PersistentStore::realPath(path)).absolutePath());
     return platform::Error{
         u"DocumentController.EarlierVersion"_s,
-        static_cast<int>(writability),
+        static_cast<int>(platform::PersistentStore::Writability::folderNotWritable),
         {{u"description"_s,
           LocalizedStrings::formatValue(u"errors.document.earlier_version.title"_s, name)},
          {Document::recoverySuggestionKey(),
-          folder
-              ? LocalizedStrings::formatValue(
-                    u"errors.document.earlier_version.folder_not_writable"_s, where)
-              : LocalizedStrings::lookup(u"errors.document.earlier_version.file_not_writable"_s)}}};
+          LocalizedStrings::formatValue(u"errors.document.earlier_version.folder_not_writable"_s,
+                                        where)}}};
 }
 
 } // namespace
@@ -372,13 +381,13 @@ void DocumentController::openDocument(const QString &path, bool display, Complet
         finishWaiting(wanted, path);
         return;
     }
-    // The conversion writes the document's file and its folder; where the user may not write
-    // them, it would fail, or replace a file the user may not change. Refused before it starts,
-    // the file stays as it is, with nothing beside it, and the user learns what to do.
-    if (const auto writability = platform::PersistentStore::writability(path);
-        writability != platform::PersistentStore::Writability::writable) {
+    // Where the user may not write the document's folder, the conversion would fail with no
+    // word of why. Refused before it starts, the file stays as it is, with nothing beside it, and
+    // the user learns what to do. A file the user may not write in a folder the user may is
+    // converted as ever: it is put in the old one's place.
+    if (!isFolderWritable(path)) {
         if (completion)
-            completion(nullptr, false, earlierVersionError(path, writability));
+            completion(nullptr, false, earlierVersionError(path));
         finishWaiting(wanted, path);
         return;
     }

@@ -16,6 +16,8 @@
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <model/olddocumentmodels.h>
+#include <model/documentmodel.h>
+#include <model/migrationmanager.h>
 #include <model/organisingentities.h>
 #include <platform/store/documentlock.h>
 #include <platform/store/objectcontext.h>
@@ -48,6 +50,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -554,42 +557,68 @@ TEST_F(UnwritableDocument, OpensReadOnlySayingWhy)
     }
 }
 
-// A document of an earlier version is converted before it opens, which writes its file and its
-// folder. Where the user may not write one of them, the open is refused before anything is
-// converted, saying which of the two and what to do (never the conversion's failure), and the
-// file stays as it was, with nothing beside it.
-TEST_F(UnwritableDocument, OfAnEarlierVersionIsRefusedSayingWhyAndWhatToDo)
+// A document of an earlier version in a folder the user may not write cannot be converted
+// there: it is refused before anything is written, saying why and what to do, the file as it
+// was and nothing beside it. One whose own file the user may not write, in a folder the user
+// may, is converted and opens as ever.
+TEST_F(UnwritableDocument, OfAnEarlierVersionInAFolderTheUserMayNotWriteIsRefusedSayingWhy)
 {
     ASSERT_TRUE(QFile::remove(file));
     test::writeSmallDocument(file, documentModelVersion3());
     ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0666), 0);
-    for (const bool folder : {false, true}) {
+    // The conversion as it lands: a converted file made beside the document takes its place.
+    int conversions = 0;
+    services.migrationFor = [this, &conversions](const QString &) {
+        return std::optional<DocumentController::Migration>(
+            [this, &conversions]() -> platform::Expected<void, MigrationManager::Failure> {
+                ++conversions;
+                const QString converted = place + u"/.converted"_s;
+                test::writeSmallDocument(converted, documentModel());
+                if (std::rename(QFile::encodeName(converted).constData(),
+                                QFile::encodeName(file).constData()) != 0)
+                    return platform::Unexpected(
+                        MigrationManager::Failure(MigrationManager::Error::backupError));
+                return {};
+            });
+    };
+    controller = std::make_unique<DocumentController>(defaults, services);
+    for (const bool folder : {true, false}) {
         SCOPED_TRACE(folder ? "folder" : "file");
         ASSERT_NO_FATAL_FAILURE(protect(folder));
         const QByteArray before = test::fileBytes(file);
         bool ended = false;
+        Document *opened = nullptr;
         std::optional<platform::Error> refused;
         {
             const AsOrdinaryUser ordinary;
             ASSERT_TRUE(ordinary.isOrdinary());
             controller->openDocument(file, false, [&](Document *document, bool, const auto &error) {
-                EXPECT_EQ(document, nullptr);
                 ended = true;
+                opened = document;
                 refused = error;
             });
+            EXPECT_TRUE(QTest::qWaitFor([&ended] { return ended; }, 120000));
         }
         ASSERT_TRUE(ended);
+        if (!folder) {
+            EXPECT_EQ(conversions, 1);
+            ASSERT_NE(opened, nullptr);
+            EXPECT_FALSE(refused.has_value());
+            opened->close();
+            ASSERT_NO_FATAL_FAILURE(unprotect());
+            continue;
+        }
+        EXPECT_EQ(conversions, 0);
+        EXPECT_EQ(opened, nullptr);
         ASSERT_TRUE(refused.has_value());
         const AlertDescription alert = errorAlert(*refused);
         EXPECT_EQ(alert.messageText,
                   LocalizedStrings::formatValue(u"errors.document.earlier_version.title"_s,
                                                 u"Konto.tarnwick2"_s));
         EXPECT_EQ(alert.informativeText,
-                  folder ? LocalizedStrings::formatValue(
-                               u"errors.document.earlier_version.folder_not_writable"_s,
-                               QDir::toNativeSeparators(QFileInfo(place).canonicalFilePath()))
-                         : LocalizedStrings::lookup(
-                               u"errors.document.earlier_version.file_not_writable"_s));
+                  LocalizedStrings::formatValue(
+                      u"errors.document.earlier_version.folder_not_writable"_s,
+                      QDir::toNativeSeparators(QFileInfo(place).canonicalFilePath())));
         EXPECT_TRUE(openAlerts.isEmpty());
         EXPECT_TRUE(controller->documents().isEmpty());
         EXPECT_EQ(test::fileBytes(file), before);

@@ -118,12 +118,12 @@ TEST(LocalizedStrings, EveryTextUsesExactlyTheDirectivesOfItsArguments)
     // files an open refuses beside or behind a document (+7). The scanner's town that the postal
     // directory does not list under its code (+1). A document's disk without room or mounted
     // read-only, the question before changes held are given up, and a read-only document's reason
-    // once the user may write it (+9). An earlier version's document whose file or folder the
-    // user may not write (+3).
+    // once the user may write it (+9). An earlier version's document whose folder the user may
+    // not write (+2).
     ASSERT_EQ(keys.size(), 700 + 9 + 48 + 36 + 8 + 2 + 3 + 1 + 2 + 2 + 6 + 3 + 19 + 3 + 2 + 3 + 1 +
                                8 + 60 + 3 - 6 + 11 + 14 + 5 + 20 - 5 + 3 + 2 + 4 + 18 + 7 + 2 + 7 +
                                7 + 7 + 2 + 8 + 3 + 4 + 4 + 3 + 2 + 2 + 9 + 3 + 1 + 1 + 2 + 7 + 1 +
-                               9 + 3);
+                               9 + 2);
     // A directive, or any other use of "%" that is not a doubled percent sign.
     const QRegularExpression directive(u"%(?:(\\d+)\\$)?(l?)([@d])|%%|%"_s);
     for (const char *language : {"en", "de"}) {
