@@ -184,6 +184,7 @@ protected:
             ::umount2(QFile::encodeName(place).constData(), MNT_DETACH);
     }
 
+public:
     /// Takes every file the disk may still make.
     void fillFiles() const
     {
@@ -210,6 +211,50 @@ protected:
         filler.close();
     }
 
+    void removeFiller() const { ASSERT_TRUE(QFile::remove(place + u"/filler"_s)); }
+
+protected:
+    /// Deletes a payment on the disk filled as \a fill fills it: the deletion stays in the
+    /// document, which turns read-only saying the disk is full instead of closing without it,
+    /// and is written without the user doing anything more once \a makeRoom has made room.
+    void deleteOnAFullDisk(void (SmallDisk::*fill)() const, void (SmallDisk::*makeRoom)() const)
+    {
+        Document *document = nullptr;
+        controller->openDocument(
+            file, false, [&document](Document *opened, bool, const auto &) { document = opened; });
+        ASSERT_NE(document, nullptr);
+        ASSERT_FALSE(document->isReadOnly());
+        ASSERT_EQ(payments(*document), 3);
+        ASSERT_NO_FATAL_FAILURE((this->*fill)());
+        const QByteArray before = test::fileBytes(file);
+
+        const auto all = document->managedObjectContext()->fetch(Payment::fetchRequest());
+        ASSERT_TRUE(all.has_value());
+        document->managedObjectContext()->deleteObject(all->first());
+        EXPECT_FALSE(document->saveChanges());
+
+        EXPECT_FALSE(document->isClosed());
+        EXPECT_TRUE(document->isReadOnly());
+        EXPECT_TRUE(document->holdsUnwrittenChanges());
+        EXPECT_EQ(payments(*document), 2);
+        EXPECT_EQ(document->readOnlyReason(), heldText("document.read_only.reason.no_room"));
+        EXPECT_EQ(alerts.texts, QStringList{heldText("errors.document_no_room.description")});
+        EXPECT_EQ(test::fileBytes(file), before);
+
+        ASSERT_NO_FATAL_FAILURE((this->*makeRoom)());
+        EXPECT_TRUE(
+            QTest::qWaitFor([document] { return !document->holdsUnwrittenChanges(); }, 120000));
+        EXPECT_EQ(document->readOnlyReason(), heldText("document.read_only.reason.writable_again"));
+        EXPECT_EQ(alerts.texts.size(), 1);
+        document->closeDB();
+        ASSERT_TRUE(document->isClosed());
+
+        Document again;
+        ASSERT_TRUE(again.configurePersistentStore(file));
+        EXPECT_EQ(payments(again), 2);
+        EXPECT_TRUE(openAlerts.isEmpty());
+    }
+
     qsizetype payments(Document &document) const
     {
         const auto fetched = document.managedObjectContext()->fetch(Payment::fetchRequest());
@@ -228,44 +273,10 @@ protected:
     HeldAlerts alerts;
 };
 
-// A payment deleted on a full disk stays deleted in the document, which turns read-only saying
-// the disk is full instead of closing without the deletion; once room is made, the deletion is
-// written without the user doing anything more.
+// A payment deleted on a full disk.
 TEST_F(SmallDisk, ADeletionOnAFullDiskIsWrittenOnceThereIsRoom)
 {
-    Document *document = nullptr;
-    controller->openDocument(
-        file, false, [&document](Document *opened, bool, const auto &) { document = opened; });
-    ASSERT_NE(document, nullptr);
-    ASSERT_FALSE(document->isReadOnly());
-    ASSERT_EQ(payments(*document), 3);
-    ASSERT_NO_FATAL_FAILURE(fill());
-    const QByteArray before = test::fileBytes(file);
-
-    const auto all = document->managedObjectContext()->fetch(Payment::fetchRequest());
-    ASSERT_TRUE(all.has_value());
-    document->managedObjectContext()->deleteObject(all->first());
-    EXPECT_FALSE(document->saveChanges());
-
-    EXPECT_FALSE(document->isClosed());
-    EXPECT_TRUE(document->isReadOnly());
-    EXPECT_TRUE(document->holdsUnwrittenChanges());
-    EXPECT_EQ(payments(*document), 2);
-    EXPECT_EQ(document->readOnlyReason(), heldText("document.read_only.reason.no_room"));
-    EXPECT_EQ(alerts.texts, QStringList{heldText("errors.document_no_room.description")});
-    EXPECT_EQ(test::fileBytes(file), before);
-
-    ASSERT_TRUE(QFile::remove(place + u"/filler"_s));
-    EXPECT_TRUE(QTest::qWaitFor([document] { return !document->holdsUnwrittenChanges(); }, 120000));
-    EXPECT_EQ(document->readOnlyReason(), heldText("document.read_only.reason.writable_again"));
-    EXPECT_EQ(alerts.texts.size(), 1);
-    document->closeDB();
-    ASSERT_TRUE(document->isClosed());
-
-    Document again;
-    ASSERT_TRUE(again.configurePersistentStore(file));
-    EXPECT_EQ(payments(again), 2);
-    EXPECT_TRUE(openAlerts.isEmpty());
+    deleteOnAFullDisk(&SmallDisk::fill, &SmallDisk::removeFiller);
 }
 
 /// The same disk with room for only a few files.
@@ -282,28 +293,7 @@ protected:
 // it has no room for the change either, and the change is kept.
 TEST_F(SmallDiskOfFewFiles, AChangeWithoutAFileLeftForItsJournalIsKept)
 {
-    Document *document = nullptr;
-    controller->openDocument(
-        file, false, [&document](Document *opened, bool, const auto &) { document = opened; });
-    ASSERT_NE(document, nullptr);
-    ASSERT_FALSE(document->isReadOnly()) << qPrintable(document->readOnlyReason());
-    ASSERT_NO_FATAL_FAILURE(fillFiles());
-    const QByteArray before = test::fileBytes(file);
-    const auto all = document->managedObjectContext()->fetch(Payment::fetchRequest());
-    ASSERT_TRUE(all.has_value());
-    document->managedObjectContext()->deleteObject(all->first());
-    EXPECT_FALSE(document->saveChanges());
-    EXPECT_FALSE(document->isClosed());
-    EXPECT_TRUE(document->holdsUnwrittenChanges());
-    EXPECT_EQ(document->readOnlyReason(), heldText("document.read_only.reason.no_room"));
-    EXPECT_EQ(test::fileBytes(file), before);
-
-    ASSERT_NO_FATAL_FAILURE(removeFilledFiles());
-    EXPECT_TRUE(QTest::qWaitFor([document] { return !document->holdsUnwrittenChanges(); }, 120000));
-    document->closeDB();
-    Document again;
-    ASSERT_TRUE(again.configurePersistentStore(file));
-    EXPECT_EQ(payments(again), 2);
+    deleteOnAFullDisk(&SmallDisk::fillFiles, &SmallDisk::removeFilledFiles);
 }
 
 } // namespace
