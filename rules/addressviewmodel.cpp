@@ -95,8 +95,7 @@ void AddressViewModel::load(const Address *address)
     setPostalCode(text(&Address::postalCode));
     setCity(text(&Address::city));
     setGivenCountry(address ? address->countryCode() : std::nullopt);
-    if (address && !m_given && hasContent())
-        m_loadedWithoutCountry = Loaded{postalCode(), city()};
+    m_loadedWithoutCountry = address && !m_given && hasContent();
 }
 
 Address *AddressViewModel::address(Address *updating, platform::ObjectContext &context,
@@ -118,7 +117,7 @@ Address *AddressViewModel::address(Address *updating, platform::ObjectContext &c
 
 void AddressViewModel::setGivenCountry(const std::optional<QString> &country)
 {
-    m_loadedWithoutCountry.reset();
+    m_loadedWithoutCountry = false;
     if (!country || country->trimmed().isEmpty()) {
         m_given.reset();
         return;
@@ -213,9 +212,9 @@ std::optional<QString> AddressViewModel::guessedCountry(CountryGuess guess) cons
         return listedCountryCode(postalCode(), city());
     case CountryGuess::storedBill:
         // Such a creditor went to the bank without a country: only what its code and town show
-        // together names one, and a town typed anew is judged as typed.
-        if (m_loadedWithoutCountry && m_loadedWithoutCountry->postalCode == postalCode() &&
-            m_loadedWithoutCountry->city == city())
+        // together name one, as loaded or typed anew. Four digits alone would make a Klagenfurt
+        // (9020) or a Vienna (1010) typed anew Swiss unseen.
+        if (m_loadedWithoutCountry)
             return billCountry(postalCode(), city());
         return countryForPostalCode(postalCode());
     }

@@ -60,9 +60,9 @@ public:
         /// Only where the postal directory lists its town under its postal code, as on a form
         /// whose country field was left empty (`listedCountryCode`).
         listedTown,
-        /// As the QR-bill form keeps a creditor an earlier build stored without a country: while
-        /// its postal code and town stay as loaded, only the country the two give together
-        /// (`billCountry`); once either is typed anew, the postal code's.
+        /// As the QR-bill form keeps a creditor an earlier build stored without a country: only
+        /// the country its postal code and town give together (`billCountry`), as loaded or
+        /// typed anew; for any other address, the postal code's.
         storedBill,
     };
 
@@ -140,12 +140,8 @@ private:
         QString postalCode;
     };
     std::optional<Given> m_given;
-    /// The postal code and town of an address loaded without a country.
-    struct Loaded {
-        QString postalCode;
-        QString city;
-    };
-    std::optional<Loaded> m_loadedWithoutCountry;
+    /// Loaded from a stored address with content but without a country.
+    bool m_loadedWithoutCountry = false;
 };
 
 } // namespace tarnwick

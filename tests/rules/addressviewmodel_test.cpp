@@ -260,8 +260,9 @@ TEST(AddressViewModel, KeepsAGivenCountryUntilANewPostalCodeContradictsIt)
 }
 
 // A bill's creditor an earlier build stored without a country takes one only where its postal
-// code and town are listed together, or a country is written before the code, while both stay
-// as loaded; a code or town typed anew is judged by the postal code, as typed on the form.
+// code and town are listed together, or a country is written before the code: as loaded, and
+// once its town or code is typed anew, never the one four digits alone name. A street typed anew
+// changes nothing.
 TEST(AddressViewModel, ABillsCreditorStoredWithoutCountryTakesOnlyItsListedTownsCountry)
 {
     test::EntryFixture fixture;
@@ -270,17 +271,29 @@ TEST(AddressViewModel, ABillsCreditorStoredWithoutCountryTakesOnlyItsListedTowns
         QString code;
         QString town;
         std::optional<QString> asStored;
-        /// After the town is typed anew as "Lausanne".
+        /// Typed anew in its place; empty to keep it.
+        QString newCode;
+        QString newTown;
         std::optional<QString> retyped;
     } cases[] = {
-        {u"1010"_s, u"Wien"_s, std::nullopt, u"CH"_s},
-        {u"9490"_s, u"Vaduz"_s, u"LI"_s, u"LI"_s},
-        {u"8000"_s, u"Zürich"_s, u"CH"_s, u"CH"_s},
-        {u"DE-50667"_s, u"Köln"_s, u"DE"_s, u"DE"_s},
-        {u"50667"_s, u"Köln"_s, std::nullopt, std::nullopt},
+        {u"1010"_s, u"Wien"_s, std::nullopt, {}, u"Wien 1"_s, std::nullopt},
+        {u"1010"_s, u"Wien"_s, std::nullopt, {}, u"Lausanne"_s, u"CH"_s},
+        {u"1010"_s, u"Wien"_s, std::nullopt, u"1020"_s, {}, std::nullopt},
+        {u"1010"_s, u"Wien"_s, std::nullopt, u"AT-1010"_s, {}, u"AT"_s},
+        {u"1010"_s, u"Wien"_s, std::nullopt, u"CH-1010"_s, u"Lausanne"_s, u"CH"_s},
+        {u"6900"_s, u"Bregenz"_s, std::nullopt, {}, u"Bregenz am Bodensee"_s, std::nullopt},
+        {u"8000"_s, u"Aarhus"_s, std::nullopt, {}, u"Aarhus C"_s, std::nullopt},
+        {u"8000"_s, u"Zürich"_s, u"CH"_s, {}, u"Lausanne"_s, std::nullopt},
+        {u"8000"_s, u"Zürich"_s, u"CH"_s, u"8001"_s, {}, u"CH"_s},
+        {u"8001"_s, u"Basel"_s, std::nullopt, {}, u"Zürich"_s, u"CH"_s},
+        {u"9490"_s, u"Vaduz"_s, u"LI"_s, {}, u"Schaan"_s, std::nullopt},
+        {u"9490"_s, u"Vaduz"_s, u"LI"_s, u"9494"_s, u"Schaan"_s, u"LI"_s},
+        {u"DE-50667"_s, u"Köln"_s, u"DE"_s, {}, u"Köln-Deutz"_s, u"DE"_s},
+        {u"50667"_s, u"Köln"_s, std::nullopt, u"50668"_s, {}, std::nullopt},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE((c.code + u' ' + c.town).toStdString());
+        SCOPED_TRACE(
+            (c.code + u' ' + c.town + u" → "_s + c.newCode + u' ' + c.newTown).toStdString());
         EXPECT_EQ(AddressViewModel::billCountry(c.code, c.town), c.asStored);
         Address *stored = Address::insertNew(*fixture.context);
         stored->setName(u"Stadtwerke"_s);
@@ -290,10 +303,23 @@ TEST(AddressViewModel, ABillsCreditorStoredWithoutCountryTakesOnlyItsListedTowns
         model.load(stored);
         EXPECT_EQ(model.guessedCountry(Guess::storedBill), c.asStored);
         model.setStreet(u"Ring 1"_s);
+        model.setName(u"Stadtwerke AG"_s);
         EXPECT_EQ(model.guessedCountry(Guess::storedBill), c.asStored) << "street corrected";
-        model.setCity(u"Lausanne"_s);
-        EXPECT_EQ(model.guessedCountry(Guess::storedBill), c.retyped) << "town typed anew";
+        if (!c.newCode.isEmpty())
+            model.setPostalCode(c.newCode);
+        if (!c.newTown.isEmpty())
+            model.setCity(c.newTown);
+        EXPECT_EQ(model.guessedCountry(Guess::storedBill), c.retyped) << "typed anew";
+        EXPECT_EQ(model.address(nullptr, *fixture.context, std::nullopt, Guess::storedBill)
+                      ->countryCode(),
+                  c.retyped);
     }
+    // Typed by hand into an empty form, an address goes by its postal code as on every form
+    // without a country field.
+    AddressViewModel typed(nullptr);
+    typed.setPostalCode(u"1010"_s);
+    typed.setCity(u"Wien"_s);
+    EXPECT_EQ(typed.guessedCountry(Guess::storedBill), u"CH"_s);
     // Read from a bill, an address goes with the bill's country whatever it was loaded from.
     Address *stored = Address::insertNew(*fixture.context);
     stored->setPostalCode(u"1010"_s);
