@@ -304,9 +304,11 @@ QString PaymentTypeViewController::contradictedCountryMark(const QString &given,
 {
     const QString country = given.trimmed().toUpper();
     const QString postalCode = address.postalCode().trimmed();
-    // A prefix that names no country ("A-6850") gives way to the given country's code, which
-    // the file then writes in its own field.
-    const QString kept = country + u'-' + AddressViewModel::withoutForeignPrefix(postalCode);
+    // A prefix that names no country ("A-6850"), or the given country's own however written
+    // ("A 6850", "AT1020"), gives way to the given country's code, which the file then writes
+    // in its own field.
+    const QString kept =
+        country + u'-' + AddressViewModel::withoutForeignPrefix(postalCode, country);
     // Where the new code is one the postal directory lists, the creditor may have moved there:
     // the mark names that way too, so that neither is taken unseen.
     const std::optional<QString> own = AddressViewModel::listedPostalCodeCountry(postalCode);

@@ -109,9 +109,11 @@ public:
     /// The country the postal directory lists a four-digit \a postalCode under (Switzerland for
     /// a record without one); none where it does not list the code, or for any other code.
     static std::optional<QString> listedPostalCodeCountry(const QString &postalCode);
-    /// \a postalCode without a prefix that names no country ("A-6850", Austria's old prefix, and
-    /// "D-78467" are 6850 and 78467); the code as it is otherwise.
-    static QString withoutForeignPrefix(const QString &postalCode);
+    /// \a postalCode without a prefix before a hyphen that names no country ("A-6850", Austria's
+    /// old prefix, and "D-78467" are 6850 and 78467), or without \a country's own code or car
+    /// sign before its digits however written ("A 6850", "AT1020", "FL 9490" of Liechtenstein);
+    /// the code as it is otherwise.
+    static QString withoutForeignPrefix(const QString &postalCode, const QString &country);
     /// Switzerland or Liechtenstein where the postal directory of the master data lists \a town
     /// under \a postalCode; none otherwise, a Vienna 1010 as much as a Köln 50667, so that a
     /// form with a country field never fills in a country the user did not choose.

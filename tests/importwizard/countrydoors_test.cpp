@@ -1178,6 +1178,43 @@ TEST_F(CountryDoors, ACorrectedPostalCodeKeepsItsTownAndItsCountryAsked)
          {Mark::given, Mark::none},
          u"DE"_s,
          u"<PstCd>78467</PstCd><TwnNm>Konstanz</TwnNm><Ctry>DE</Ctry>"_s},
+        // The given country's own code or car sign before the digits, however written.
+        {"Austria's A before Dornbirn's code with a blank, on a QR bill",
+         Door::qrBill,
+         {"", u"6900"_s, u"Bregenz"_s, u"AT"_s},
+         {u"A 6850"_s, u"AT-6850"_s},
+         {},
+         {u"Bregenz"_s, u"Bregenz"_s},
+         {Mark::given, Mark::none},
+         u"AT"_s,
+         u"<PstCd>6850</PstCd><TwnNm>Bregenz</TwnNm><Ctry>AT</Ctry>"_s},
+        {"Austria's A joined to the code, in the payment window",
+         Door::csvHomeLine,
+         {"", u"6900"_s, u"Bregenz"_s, u"AT"_s},
+         {u"a6850"_s, u"AT-6850"_s},
+         {},
+         {u"Bregenz"_s, u"Bregenz"_s},
+         {Mark::given, Mark::none},
+         u"AT"_s,
+         u"<PstCd>6850</PstCd><TwnNm>Bregenz</TwnNm><Ctry>AT</Ctry>"_s},
+        {"AT with a blank in a QR template",
+         Door::qrTemplate,
+         {"", u"1010"_s, u"Wien"_s, u"AT"_s},
+         {u"AT 1020"_s, u"AT-1020"_s},
+         {},
+         {u"Wien"_s, u"Wien"_s},
+         {Mark::given, Mark::none},
+         u"AT"_s,
+         u"<PstCd>1020</PstCd><TwnNm>Wien</TwnNm><Ctry>AT</Ctry>"_s},
+        {"Germany's D with a blank in a national template",
+         Door::nationalTemplate,
+         {"", u"78462"_s, u"Konstanz"_s, u"DE"_s},
+         {u"D 78467"_s, u"DE-78467"_s},
+         {},
+         {u"Konstanz"_s, u"Konstanz"_s},
+         {Mark::given, Mark::none},
+         u"DE"_s,
+         u"<PstCd>78467</PstCd><TwnNm>Konstanz</TwnNm><Ctry>DE</Ctry>"_s},
         {"an Oslo code the directory does not list, in the payment window",
          Door::csvHomeLine,
          {"", u"0150"_s, u"Oslo"_s, u"NO"_s},
@@ -1189,9 +1226,10 @@ TEST_F(CountryDoors, ACorrectedPostalCodeKeepsItsTownAndItsCountryAsked)
          u"<PstCd>0151</PstCd><TwnNm>Oslo</TwnNm><Ctry>NO</Ctry>"_s},
     };
     // The mark's example writes the given country before the code's own part, in place of a
-    // prefix that names no country.
+    // prefix that names no country or names the given one.
     const auto expectedMark = [](Mark mark, const QString &given, const QString &typed) {
-        const QString code = typed.section(u'-', -1);
+        const QString code =
+            QString(typed).remove(QRegularExpression(u"^[A-Za-z]{1,3}[ -]?(?=\\d)"_s));
         switch (mark) {
         case Mark::none:
             return QString();

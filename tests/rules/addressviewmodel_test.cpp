@@ -330,5 +330,55 @@ TEST(AddressViewModel, ABillsCreditorStoredWithoutCountryTakesOnlyItsListedTowns
     EXPECT_EQ(model.guessedCountry(Guess::storedBill), u"AT"_s);
 }
 
+// The example of a mark takes away the given country's own code or car sign before the digits,
+// however written, and a prefix before a hyphen that names no country; letters that may begin
+// a postal code of the country itself, or name another country without a hyphen, stay.
+TEST(AddressViewModel, TakesAwayOnlyAPrefixThatIsNoPartOfThePostalCode)
+{
+    test::EntryFixture fixture;
+    const struct {
+        QString code;
+        QString country;
+        QString digits;
+    } cases[] = {
+        {u"A-6850"_s, u"AT"_s, u"6850"_s},
+        {u"A 6850"_s, u"AT"_s, u"6850"_s},
+        {u"A6850"_s, u"AT"_s, u"6850"_s},
+        {u"a 6850"_s, u"AT"_s, u"6850"_s},
+        {u"AT 1020"_s, u"AT"_s, u"1020"_s},
+        {u"at1020"_s, u"AT"_s, u"1020"_s},
+        {u" AT  1020 "_s, u"at"_s, u"1020"_s},
+        {u"D 78467"_s, u"DE"_s, u"78467"_s},
+        {u"D-78467"_s, u"DE"_s, u"78467"_s},
+        {u"FL 9490"_s, u"LI"_s, u"9490"_s},
+        {u"FL9490"_s, u"LI"_s, u"9490"_s},
+        {u"LI 9490"_s, u"LI"_s, u"9490"_s},
+        {u"S 123 45"_s, u"SE"_s, u"123 45"_s},
+        {u"NL 1234 AB"_s, u"NL"_s, u"1234 AB"_s},
+        {u"CH 8001"_s, u"CH"_s, u"8001"_s},
+        {u"1234 AB"_s, u"NL"_s, u"1234 AB"_s},
+        // Another country's letters without a hyphen, or a postal code's own, stay.
+        {u"A 6850"_s, u"DE"_s, u"A 6850"_s},
+        {u"FL 9490"_s, u"AT"_s, u"FL 9490"_s},
+        {u"SW1A 1AA"_s, u"GB"_s, u"SW1A 1AA"_s},
+        {u"M1 1AE"_s, u"GB"_s, u"M1 1AE"_s},
+        {u"B1 1AA"_s, u"GB"_s, u"B1 1AA"_s},
+        {u"K1A 0B6"_s, u"CA"_s, u"K1A 0B6"_s},
+        {u"H2X 1Y4"_s, u"CA"_s, u"H2X 1Y4"_s},
+        {u"D02 X285"_s, u"IE"_s, u"D02 X285"_s},
+        {u"VLT 1117"_s, u"MT"_s, u"VLT 1117"_s},
+        {u"JE2 3AB"_s, u"JE"_s, u"JE2 3AB"_s},
+        {u"IM1 1AA"_s, u"IM"_s, u"IM1 1AA"_s},
+        {u"AD500"_s, u"AD"_s, u"AD500"_s},
+        {u"KY1-1100"_s, u"KY"_s, u"KY1-1100"_s},
+        {u"NY 10001"_s, u"US"_s, u"NY 10001"_s},
+        {u"0151"_s, u"NO"_s, u"0151"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE((c.code + u' ' + c.country).toStdString());
+        EXPECT_EQ(AddressViewModel::withoutForeignPrefix(c.code, c.country), c.digits);
+    }
+}
+
 } // namespace
 } // namespace tarnwick
