@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -280,6 +281,21 @@ bool namesCountry(const QString &letters, const QString &country)
 
 } // namespace
 
+namespace {
+
+// The letters and what follows them where \a postalCode begins with letters before its digits,
+// with a blank, a hyphen or nothing between ("A 6850", "AT1020", "FL-9490").
+std::optional<std::pair<QString, QString>> lettersBeforeDigits(const QString &postalCode)
+{
+    static const QRegularExpression joined(u"^\\s*([A-Za-z]{1,3})\\s*-?\\s*(\\d.*?)\\s*$"_s);
+    const QRegularExpressionMatch match = joined.match(postalCode);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return std::pair(match.captured(1), match.captured(2));
+}
+
+} // namespace
+
 QString AddressViewModel::withoutForeignPrefix(const QString &postalCode, const QString &country)
 {
     if (const std::optional<QString> code = afterPrefix(postalCode);
@@ -287,12 +303,26 @@ QString AddressViewModel::withoutForeignPrefix(const QString &postalCode, const 
         return *code;
     // Written with a blank or nothing before the digits ("A 6850", "AT1020"), only the given
     // country's own letters are a prefix: others may begin a postal code of its own, as
-    // Manchester's "M1 1AE" or Ottawa's "K1A 0B6".
-    static const QRegularExpression joined(u"^\\s*([A-Za-z]{1,3})\\s*-?\\s*(\\d.*?)\\s*$"_s);
-    const QRegularExpressionMatch match = joined.match(postalCode);
-    if (match.hasMatch() && namesCountry(match.captured(1), country.trimmed().toUpper()))
-        return match.captured(2);
+    // Manchester's "M1 1AE" or Ottawa's "K1A 0B6", or name a state ("FL 33101" of Miami).
+    const auto parts = lettersBeforeDigits(postalCode);
+    if (!parts)
+        return postalCode;
+    if (namesCountry(parts->first, country.trimmed().toUpper()) ||
+        prefixedListedCountry(postalCode))
+        return parts->second;
     return postalCode;
+}
+
+std::optional<QString> AddressViewModel::prefixedListedCountry(const QString &postalCode)
+{
+    // No other country's postal code reads so.
+    const auto parts = lettersBeforeDigits(postalCode);
+    if (!parts)
+        return std::nullopt;
+    const std::optional<QString> listed = listedPostalCodeCountry(parts->second);
+    if (!listed || !namesCountry(parts->first, *listed))
+        return std::nullopt;
+    return listed;
 }
 
 std::optional<QString> AddressViewModel::listedCountryCode(const QString &postalCode,

@@ -111,9 +111,14 @@ public:
     static std::optional<QString> listedPostalCodeCountry(const QString &postalCode);
     /// \a postalCode without a prefix before a hyphen that names no country ("A-6850", Austria's
     /// old prefix, and "D-78467" are 6850 and 78467), or without \a country's own code or car
-    /// sign before its digits however written ("A 6850", "AT1020", "FL 9490" of Liechtenstein);
-    /// the code as it is otherwise.
+    /// sign before its digits however written ("A 6850", "AT1020", "FL 9490" of Liechtenstein),
+    /// or Switzerland's or Liechtenstein's before a code the postal directory lists for them
+    /// ("FL 9490" of an Austrian address); the code as it is otherwise.
     static QString withoutForeignPrefix(const QString &postalCode, const QString &country);
+    /// Switzerland or Liechtenstein where \a postalCode is a code the postal directory lists for
+    /// it, written after that country's own letters however ("FL 9490", "CH8001"); none
+    /// otherwise.
+    static std::optional<QString> prefixedListedCountry(const QString &postalCode);
     /// Switzerland or Liechtenstein where the postal directory of the master data lists \a town
     /// under \a postalCode; none otherwise, a Vienna 1010 as much as a Köln 50667, so that a
     /// form with a country field never fills in a country the user did not choose.

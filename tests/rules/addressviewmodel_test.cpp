@@ -331,8 +331,9 @@ TEST(AddressViewModel, ABillsCreditorStoredWithoutCountryTakesOnlyItsListedTowns
 }
 
 // The example of a mark takes away the given country's own code or car sign before the digits,
-// however written, and a prefix before a hyphen that names no country; letters that may begin
-// a postal code of the country itself, or name another country without a hyphen, stay.
+// however written, Switzerland's or Liechtenstein's before one of their listed codes, and a
+// prefix before a hyphen that names no country; letters that may begin a postal code of the
+// country itself, or name another country without a hyphen, stay.
 TEST(AddressViewModel, TakesAwayOnlyAPrefixThatIsNoPartOfThePostalCode)
 {
     test::EntryFixture fixture;
@@ -357,9 +358,14 @@ TEST(AddressViewModel, TakesAwayOnlyAPrefixThatIsNoPartOfThePostalCode)
         {u"NL 1234 AB"_s, u"NL"_s, u"1234 AB"_s},
         {u"CH 8001"_s, u"CH"_s, u"8001"_s},
         {u"1234 AB"_s, u"NL"_s, u"1234 AB"_s},
+        // Switzerland's and Liechtenstein's letters before a code the directory lists for them.
+        {u"FL 9490"_s, u"AT"_s, u"9490"_s},
+        {u"ch8001"_s, u"DE"_s, u"8001"_s},
         // Another country's letters without a hyphen, or a postal code's own, stay.
         {u"A 6850"_s, u"DE"_s, u"A 6850"_s},
-        {u"FL 9490"_s, u"AT"_s, u"FL 9490"_s},
+        {u"FL 8001"_s, u"AT"_s, u"FL 8001"_s},
+        {u"FL 33101"_s, u"US"_s, u"FL 33101"_s},
+        {u"CH1 2AB"_s, u"GB"_s, u"CH1 2AB"_s},
         {u"SW1A 1AA"_s, u"GB"_s, u"SW1A 1AA"_s},
         {u"M1 1AE"_s, u"GB"_s, u"M1 1AE"_s},
         {u"B1 1AA"_s, u"GB"_s, u"B1 1AA"_s},
