@@ -279,10 +279,6 @@ bool namesCountry(const QString &letters, const QString &country)
            });
 }
 
-} // namespace
-
-namespace {
-
 // The letters and what follows them where \a postalCode begins with letters before its digits,
 // with a blank, a hyphen or nothing between ("A 6850", "AT1020", "FL-9490").
 std::optional<std::pair<QString, QString>> lettersBeforeDigits(const QString &postalCode)

@@ -116,8 +116,8 @@ public:
     /// ("FL 9490" of an Austrian address); the code as it is otherwise.
     static QString withoutForeignPrefix(const QString &postalCode, const QString &country);
     /// Switzerland or Liechtenstein where \a postalCode is a code the postal directory lists for
-    /// it, written after that country's own letters however ("FL 9490", "CH8001"); none
-    /// otherwise.
+    /// it, written after that country's own letters, with a blank, a hyphen or nothing between
+    /// ("FL 9490", "CH8001"); none otherwise.
     static std::optional<QString> prefixedListedCountry(const QString &postalCode);
     /// Switzerland or Liechtenstein where the postal directory of the master data lists \a town
     /// under \a postalCode; none otherwise, a Vienna 1010 as much as a Köln 50667, so that a
