@@ -304,18 +304,23 @@ QString PaymentTypeViewController::contradictedCountryMark(const QString &given,
 {
     const QString country = given.trimmed().toUpper();
     const QString postalCode = address.postalCode().trimmed();
-    // A prefix that names no country ("A-6850") gives way to the given country's code, which
-    // the file then writes in its own field.
-    const QString kept = country + u'-' + AddressViewModel::withoutForeignPrefix(postalCode);
+    // A prefix that names no country ("A-6850"), or the given country's own however written
+    // ("A 6850", "AT1020"), gives way to the given country's code, which the file then writes
+    // in its own field.
+    const QString digits = AddressViewModel::withoutForeignPrefix(postalCode, country);
+    const QString kept = country + u'-' + digits;
     // Where the new code is one the postal directory lists, the creditor may have moved there:
-    // the mark names that way too, so that neither is taken unseen.
-    const std::optional<QString> own = AddressViewModel::listedPostalCodeCountry(postalCode);
+    // the mark names that way too, so that neither is taken unseen. So does a code the user
+    // wrote after that country's own letters ("FL 9490"), but not after the given country's.
+    std::optional<QString> own = AddressViewModel::listedPostalCodeCountry(postalCode);
+    if (!own)
+        own = AddressViewModel::prefixedListedCountry(postalCode);
     const QString moved = own ? own->trimmed().toUpper() : QString();
-    if (moved == u"CH" || moved == u"LI")
+    if ((moved == u"CH" || moved == u"LI") && moved != country)
         return LocalizedStrings::format(
             moved == u"CH" ? u"create_payments.error.given_country_or_switzerland"_s
                            : u"create_payments.error.given_country_or_liechtenstein"_s,
-            {regionName(country), kept, moved + u'-' + postalCode});
+            {regionName(country), kept, moved + u'-' + digits});
     return LocalizedStrings::formatTwoValues(
         u"create_payments.error.given_country_before_postal_code"_s, regionName(country), kept);
 }

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -95,8 +96,7 @@ void AddressViewModel::load(const Address *address)
     setPostalCode(text(&Address::postalCode));
     setCity(text(&Address::city));
     setGivenCountry(address ? address->countryCode() : std::nullopt);
-    if (address && !m_given && hasContent())
-        m_loadedWithoutCountry = Loaded{postalCode(), city()};
+    m_loadedWithoutCountry = address && !m_given && hasContent();
 }
 
 Address *AddressViewModel::address(Address *updating, platform::ObjectContext &context,
@@ -118,7 +118,7 @@ Address *AddressViewModel::address(Address *updating, platform::ObjectContext &c
 
 void AddressViewModel::setGivenCountry(const std::optional<QString> &country)
 {
-    m_loadedWithoutCountry.reset();
+    m_loadedWithoutCountry = false;
     if (!country || country->trimmed().isEmpty()) {
         m_given.reset();
         return;
@@ -213,9 +213,9 @@ std::optional<QString> AddressViewModel::guessedCountry(CountryGuess guess) cons
         return listedCountryCode(postalCode(), city());
     case CountryGuess::storedBill:
         // Such a creditor went to the bank without a country: only what its code and town show
-        // together names one, and a town typed anew is judged as typed.
-        if (m_loadedWithoutCountry && m_loadedWithoutCountry->postalCode == postalCode() &&
-            m_loadedWithoutCountry->city == city())
+        // together name one, as loaded or typed anew. Four digits alone would make a Klagenfurt
+        // (9020) or a Vienna (1010) typed anew Swiss unseen.
+        if (m_loadedWithoutCountry)
             return billCountry(postalCode(), city());
         return countryForPostalCode(postalCode());
     }
@@ -244,10 +244,81 @@ std::optional<QString> AddressViewModel::listedPostalCodeCountry(const QString &
     return towns.front().country;
 }
 
-QString AddressViewModel::withoutForeignPrefix(const QString &postalCode)
+namespace {
+
+// The signs on a country's cars where they differ from its code, long written before its postal
+// codes ("A-6850", "D-78467", "FL-9490").
+struct Sign {
+    QStringView letters;
+    QStringView country;
+};
+constexpr Sign countrySigns[] = {
+    {u"A", u"AT"},   {u"B", u"BE"},   {u"D", u"DE"},   {u"E", u"ES"},   {u"F", u"FR"},
+    {u"FL", u"LI"},  {u"H", u"HU"},   {u"I", u"IT"},   {u"L", u"LU"},   {u"M", u"MT"},
+    {u"N", u"NO"},   {u"P", u"PT"},   {u"S", u"SE"},   {u"V", u"VA"},   {u"SF", u"FI"},
+    {u"FIN", u"FI"}, {u"IRL", u"IE"}, {u"EST", u"EE"}, {u"SLO", u"SI"}, {u"SRB", u"RS"},
+    {u"MNE", u"ME"}, {u"BIH", u"BA"}, {u"NMK", u"MK"}, {u"RSM", u"SM"}, {u"RUS", u"RU"},
+    {u"CDN", u"CA"}, {u"USA", u"US"},
+};
+
+// Countries whose own postal codes begin with their letters ("JE2 3AB", "AD500", "KY1-1100"):
+// there the letters are no prefix.
+constexpr QStringView lettersOfTheCode[] = {u"AD", u"AZ", u"BB", u"IM", u"JE", u"KN",
+                                            u"KY", u"LC", u"SO", u"VC", u"VG"};
+
+// Whether \a letters, any case, are \a country's code or the sign on its cars.
+bool namesCountry(const QString &letters, const QString &country)
 {
-    const std::optional<QString> code = afterPrefix(postalCode);
-    return code && !postalCodeCountry(postalCode) ? *code : postalCode;
+    const QString upper = letters.toUpper();
+    if (std::find(std::cbegin(lettersOfTheCode), std::cend(lettersOfTheCode), country) !=
+        std::cend(lettersOfTheCode))
+        return false;
+    return upper == country ||
+           std::any_of(std::cbegin(countrySigns), std::cend(countrySigns), [&](const Sign &sign) {
+               return sign.letters == upper && sign.country == country;
+           });
+}
+
+// The letters and what follows them where \a postalCode begins with letters before its digits,
+// with a blank, a hyphen or nothing between ("A 6850", "AT1020", "FL-9490").
+std::optional<std::pair<QString, QString>> lettersBeforeDigits(const QString &postalCode)
+{
+    static const QRegularExpression joined(u"^\\s*([A-Za-z]{1,3})\\s*-?\\s*(\\d.*?)\\s*$"_s);
+    const QRegularExpressionMatch match = joined.match(postalCode);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return std::pair(match.captured(1), match.captured(2));
+}
+
+} // namespace
+
+QString AddressViewModel::withoutForeignPrefix(const QString &postalCode, const QString &country)
+{
+    if (const std::optional<QString> code = afterPrefix(postalCode);
+        code && !postalCodeCountry(postalCode))
+        return *code;
+    // Written with a blank or nothing before the digits ("A 6850", "AT1020"), only the given
+    // country's own letters are a prefix: others may begin a postal code of its own, as
+    // Manchester's "M1 1AE" or Ottawa's "K1A 0B6", or name a state ("FL 33101" of Miami).
+    const auto parts = lettersBeforeDigits(postalCode);
+    if (!parts)
+        return postalCode;
+    if (namesCountry(parts->first, country.trimmed().toUpper()) ||
+        prefixedListedCountry(postalCode))
+        return parts->second;
+    return postalCode;
+}
+
+std::optional<QString> AddressViewModel::prefixedListedCountry(const QString &postalCode)
+{
+    // No other country's postal code reads so.
+    const auto parts = lettersBeforeDigits(postalCode);
+    if (!parts)
+        return std::nullopt;
+    const std::optional<QString> listed = listedPostalCodeCountry(parts->second);
+    if (!listed || !namesCountry(parts->first, *listed))
+        return std::nullopt;
+    return listed;
 }
 
 std::optional<QString> AddressViewModel::listedCountryCode(const QString &postalCode,

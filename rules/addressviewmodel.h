@@ -60,9 +60,9 @@ public:
         /// Only where the postal directory lists its town under its postal code, as on a form
         /// whose country field was left empty (`listedCountryCode`).
         listedTown,
-        /// As the QR-bill form keeps a creditor an earlier build stored without a country: while
-        /// its postal code and town stay as loaded, only the country the two give together
-        /// (`billCountry`); once either is typed anew, the postal code's.
+        /// As the QR-bill form keeps a creditor an earlier build stored without a country: only
+        /// the country its postal code and town give together (`billCountry`), as loaded or
+        /// typed anew; for any other address, the postal code's.
         storedBill,
     };
 
@@ -109,9 +109,16 @@ public:
     /// The country the postal directory lists a four-digit \a postalCode under (Switzerland for
     /// a record without one); none where it does not list the code, or for any other code.
     static std::optional<QString> listedPostalCodeCountry(const QString &postalCode);
-    /// \a postalCode without a prefix that names no country ("A-6850", Austria's old prefix, and
-    /// "D-78467" are 6850 and 78467); the code as it is otherwise.
-    static QString withoutForeignPrefix(const QString &postalCode);
+    /// \a postalCode without a prefix before a hyphen that names no country ("A-6850", Austria's
+    /// old prefix, and "D-78467" are 6850 and 78467), or without \a country's own code or car
+    /// sign before its digits however written ("A 6850", "AT1020", "FL 9490" of Liechtenstein),
+    /// or Switzerland's or Liechtenstein's before a code the postal directory lists for them
+    /// ("FL 9490" of an Austrian address); the code as it is otherwise.
+    static QString withoutForeignPrefix(const QString &postalCode, const QString &country);
+    /// Switzerland or Liechtenstein where \a postalCode is a code the postal directory lists for
+    /// it, written after that country's own letters, with a blank, a hyphen or nothing between
+    /// ("FL 9490", "CH8001"); none otherwise.
+    static std::optional<QString> prefixedListedCountry(const QString &postalCode);
     /// Switzerland or Liechtenstein where the postal directory of the master data lists \a town
     /// under \a postalCode; none otherwise, a Vienna 1010 as much as a Köln 50667, so that a
     /// form with a country field never fills in a country the user did not choose.
@@ -140,12 +147,8 @@ private:
         QString postalCode;
     };
     std::optional<Given> m_given;
-    /// The postal code and town of an address loaded without a country.
-    struct Loaded {
-        QString postalCode;
-        QString city;
-    };
-    std::optional<Loaded> m_loadedWithoutCountry;
+    /// Loaded from a stored address with content but without a country.
+    bool m_loadedWithoutCountry = false;
 };
 
 } // namespace tarnwick

@@ -177,7 +177,8 @@ bool isCreditorCountryMissing(const PaymentViewModel &model)
         return false;
     // A stored QR payment is judged as the list and the order step judge it while its creditor
     // stays as stored: one an earlier build stored without the country went to the bank so.
-    // Changed, it is judged as one typed.
+    // Changed, it is asked only where its postal code names no country, as one typed: four
+    // digits the directory does not list its town under leave it without one, as it went.
     if (model.type() == PaymentViewType::qr) {
         const BasePayment *entity = model.value().entity();
         const ::tarnwick::Address *stored = entity ? entity->creditorAddress() : nullptr;

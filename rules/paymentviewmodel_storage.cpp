@@ -412,7 +412,7 @@ void PaymentViewModel::writeAddresses(BasePayment &entity)
     case PaymentViewType::qr: {
         // A bill's parties keep the countries the bill names; typed by hand, their postal code's.
         // A creditor an earlier build stored without one keeps to what its postal code and town
-        // show together while they stay, as the order step writes it.
+        // show together, as the order step writes it, also once either is typed anew.
         const AddressViewModel *creditor = firstAddress();
         entity.setCreditorAddress(
             creditor ? creditor->address(entity.creditorAddress(), context, std::nullopt,

@@ -597,6 +597,38 @@ protected:
         return stored;
     }
 
+    /// Opens \a stored in the templates window, lets \a enter type into its form, and saves: the
+    /// mark the save put on the creditor's postal code, empty where the sheet saved and closed.
+    QString savedInTemplatesWindow(PaymentTemplate *stored,
+                                   const std::function<void(PaymentTypeViewController &)> &enter)
+    {
+        PaymentTemplateSettingsWindowController templates;
+        templates.listController()->setManagedObjectContext(&fixture.document());
+        templates.showDetails(stored);
+        const QPointer<DocumentWindowController> sheet = templates.detailsController();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sheet && sheet->isVisible(); }));
+        const QPointer<PaymentDetailsViewController> details =
+            sheet ? dynamic_cast<PaymentDetailsViewController *>(sheet->contentViewController())
+                  : nullptr;
+        if (!details) {
+            ADD_FAILURE() << "no sheet";
+            return {};
+        }
+        PaymentTypeViewController *form = details->controller();
+        enter(*form);
+        ErrorTextField *field = creditorPostalCodeField(*form, *details->paymentViewModel());
+        const auto closed = [&] { return !sheet || !sheet->isVisible(); };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return details->isSubmitPossible(); }));
+        details->saveButton()->click();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return closed() ||
+                       !FieldsErrorViewController::markedFields(details.data()).isEmpty();
+            },
+            60000));
+        return closed() ? QString() : hintText(field);
+    }
+
     /// What typing one postal code into an open window's creditor made: the town the form
     /// shows once the code is typed, and the mark its save put there, empty where the window
     /// saved and closed.
@@ -1146,6 +1178,52 @@ TEST_F(CountryDoors, ACorrectedPostalCodeKeepsItsTownAndItsCountryAsked)
          {Mark::given, Mark::none},
          u"DE"_s,
          u"<PstCd>78467</PstCd><TwnNm>Konstanz</TwnNm><Ctry>DE</Ctry>"_s},
+        // The given country's own code or car sign before the digits, however written.
+        {"Austria's A before Dornbirn's code with a blank, on a QR bill",
+         Door::qrBill,
+         {"", u"6900"_s, u"Bregenz"_s, u"AT"_s},
+         {u"A 6850"_s, u"AT-6850"_s},
+         {},
+         {u"Bregenz"_s, u"Bregenz"_s},
+         {Mark::given, Mark::none},
+         u"AT"_s,
+         u"<PstCd>6850</PstCd><TwnNm>Bregenz</TwnNm><Ctry>AT</Ctry>"_s},
+        {"Austria's A joined to the code, in the payment window",
+         Door::csvHomeLine,
+         {"", u"6900"_s, u"Bregenz"_s, u"AT"_s},
+         {u"a6850"_s, u"AT-6850"_s},
+         {},
+         {u"Bregenz"_s, u"Bregenz"_s},
+         {Mark::given, Mark::none},
+         u"AT"_s,
+         u"<PstCd>6850</PstCd><TwnNm>Bregenz</TwnNm><Ctry>AT</Ctry>"_s},
+        {"AT with a blank in a QR template",
+         Door::qrTemplate,
+         {"", u"1010"_s, u"Wien"_s, u"AT"_s},
+         {u"AT 1020"_s, u"AT-1020"_s},
+         {},
+         {u"Wien"_s, u"Wien"_s},
+         {Mark::given, Mark::none},
+         u"AT"_s,
+         u"<PstCd>1020</PstCd><TwnNm>Wien</TwnNm><Ctry>AT</Ctry>"_s},
+        {"Liechtenstein's FL before Vaduz's code, on a QR bill from Bregenz",
+         Door::qrBill,
+         {"", u"6900"_s, u"Bregenz"_s, u"AT"_s},
+         {u"FL 9490"_s, u"LI-9490"_s},
+         u"Vaduz"_s,
+         {u"Bregenz"_s, u"Vaduz"_s},
+         {Mark::orLiechtenstein, Mark::none},
+         u"LI"_s,
+         u"<PstCd>9490</PstCd><TwnNm>Vaduz</TwnNm><Ctry>LI</Ctry>"_s},
+        {"Germany's D with a blank in a national template",
+         Door::nationalTemplate,
+         {"", u"78462"_s, u"Konstanz"_s, u"DE"_s},
+         {u"D 78467"_s, u"DE-78467"_s},
+         {},
+         {u"Konstanz"_s, u"Konstanz"_s},
+         {Mark::given, Mark::none},
+         u"DE"_s,
+         u"<PstCd>78467</PstCd><TwnNm>Konstanz</TwnNm><Ctry>DE</Ctry>"_s},
         {"an Oslo code the directory does not list, in the payment window",
          Door::csvHomeLine,
          {"", u"0150"_s, u"Oslo"_s, u"NO"_s},
@@ -1157,9 +1235,10 @@ TEST_F(CountryDoors, ACorrectedPostalCodeKeepsItsTownAndItsCountryAsked)
          u"<PstCd>0151</PstCd><TwnNm>Oslo</TwnNm><Ctry>NO</Ctry>"_s},
     };
     // The mark's example writes the given country before the code's own part, in place of a
-    // prefix that names no country.
+    // prefix that names no country or names the given one.
     const auto expectedMark = [](Mark mark, const QString &given, const QString &typed) {
-        const QString code = typed.section(u'-', -1);
+        const QString code =
+            QString(typed).remove(QRegularExpression(u"^[A-Za-z]{1,3}[ -]?(?=\\d)"_s));
         switch (mark) {
         case Mark::none:
             return QString();
@@ -1271,6 +1350,167 @@ TEST_F(CountryDoors, ACorrectedPostalCodeKeepsItsTownAndItsCountryAsked)
         EXPECT_EQ(made.country, c.country->isEmpty() ? std::nullopt : c.country);
         EXPECT_EQ(orderStep(made.payment).country, c.country);
     }
+}
+
+// A QR payment or template an earlier build stored without its creditor's country takes, once
+// its town or postal code is typed anew at any door, only the country the postal directory lists
+// the two under together, as the order step finds it for the one stored. A town abroad under a
+// code that Swiss towns share goes on without one, unasked: never Swiss by the four digits
+// alone. A Swiss town typed under its own code goes as Swiss, a country written before the code
+// as that country, and a street typed anew changes nothing.
+TEST_F(CountryDoors, AStoredBillsCreditorTypedAnewTakesOnlyItsListedTownsCountry)
+{
+    enum class Door { paymentWindow, templatesWindow };
+    using Field = ErrorTextField *(PaymentTypeViewController::*)() const;
+    const Field town = &PaymentTypeViewController::firstAddressCityField;
+    const Field code = &PaymentTypeViewController::firstAddressPostalCodeField;
+    const Field street = &PaymentTypeViewController::firstAddressStreetField;
+    const struct {
+        const char *what;
+        Door door;
+        Place place;
+        Field field;
+        QString typed;
+        /// Stored and ordered; none for none.
+        std::optional<QString> country;
+        /// The creditor's postal code to the end of its address, as the order file writes it.
+        QString written;
+    } cases[] = {
+        {"Klagenfurt am Wörthersee",
+         Door::paymentWindow,
+         {"", u"9020"_s, u"Klagenfurt"_s},
+         town,
+         u"Klagenfurt am Wörthersee"_s,
+         std::nullopt,
+         u"<PstCd>9020</PstCd><TwnNm>Klagenfurt am Wörthersee</TwnNm></PstlAdr>"_s},
+        {"Wien 1",
+         Door::paymentWindow,
+         {"", u"1010"_s, u"Wien"_s},
+         town,
+         u"Wien 1"_s,
+         std::nullopt,
+         u"<PstCd>1010</PstCd><TwnNm>Wien 1</TwnNm></PstlAdr>"_s},
+        {"Bregenz am Bodensee",
+         Door::paymentWindow,
+         {"", u"6900"_s, u"Bregenz"_s},
+         town,
+         u"Bregenz am Bodensee"_s,
+         std::nullopt,
+         u"<PstCd>6900</PstCd><TwnNm>Bregenz am Bodensee</TwnNm></PstlAdr>"_s},
+        {"Linz retyped",
+         Door::paymentWindow,
+         {"", u"4020"_s, u"Linz"_s},
+         town,
+         u"Linz an der Donau"_s,
+         std::nullopt,
+         u"<PstCd>4020</PstCd><TwnNm>Linz an der Donau</TwnNm></PstlAdr>"_s},
+        {"Aarhus retyped",
+         Door::paymentWindow,
+         {"", u"8000"_s, u"Aarhus"_s},
+         town,
+         u"Aarhus C"_s,
+         std::nullopt,
+         u"<PstCd>8000</PstCd><TwnNm>Aarhus C</TwnNm></PstlAdr>"_s},
+        {"Klagenfurt given a code the directory does not list",
+         Door::paymentWindow,
+         {"", u"9020"_s, u"Klagenfurt"_s},
+         code,
+         u"9061"_s,
+         std::nullopt,
+         u"<PstCd>9061</PstCd><TwnNm>Klagenfurt</TwnNm></PstlAdr>"_s},
+        {"Vienna's street",
+         Door::paymentWindow,
+         {"", u"1010"_s, u"Wien"_s},
+         street,
+         u"Ring 1"_s,
+         std::nullopt,
+         u"<PstCd>1010</PstCd><TwnNm>Wien</TwnNm></PstlAdr>"_s},
+        {"Zürich's street",
+         Door::paymentWindow,
+         {"", u"8001"_s, u"Zürich"_s},
+         street,
+         u"Limmatquai 1"_s,
+         u"CH"_s,
+         u"<PstCd>8001</PstCd><TwnNm>Zürich</TwnNm><Ctry>CH</Ctry></PstlAdr>"_s},
+        {"Vienna's country written before its code",
+         Door::paymentWindow,
+         {"", u"1010"_s, u"Wien"_s},
+         code,
+         u"AT-1010"_s,
+         u"AT"_s,
+         u"<PstCd>1010</PstCd><TwnNm>Wien</TwnNm><Ctry>AT</Ctry></PstlAdr>"_s},
+        {"a Swiss town typed under its own code",
+         Door::paymentWindow,
+         {"", u"8001"_s, u"Basel"_s},
+         town,
+         u"Zürich"_s,
+         u"CH"_s,
+         u"<PstCd>8001</PstCd><TwnNm>Zürich</TwnNm><Ctry>CH</Ctry></PstlAdr>"_s},
+        {"a town of Liechtenstein typed under its own code",
+         Door::paymentWindow,
+         {"", u"9494"_s, u"Schan"_s},
+         town,
+         u"Schaan"_s,
+         u"LI"_s,
+         u"<PstCd>9494</PstCd><TwnNm>Schaan</TwnNm><Ctry>LI</Ctry></PstlAdr>"_s},
+        {"Wien 1 in a QR template",
+         Door::templatesWindow,
+         {"", u"1010"_s, u"Wien"_s},
+         town,
+         u"Wien 1"_s,
+         std::nullopt,
+         u"<PstCd>1010</PstCd><TwnNm>Wien 1</TwnNm></PstlAdr>"_s},
+        {"Klagenfurt's code in a QR template",
+         Door::templatesWindow,
+         {"", u"9020"_s, u"Klagenfurt"_s},
+         code,
+         u"9061"_s,
+         std::nullopt,
+         u"<PstCd>9061</PstCd><TwnNm>Klagenfurt</TwnNm></PstlAdr>"_s},
+        {"a Swiss town in a QR template",
+         Door::templatesWindow,
+         {"", u"8001"_s, u"Basel"_s},
+         town,
+         u"Zürich"_s,
+         u"CH"_s,
+         u"<PstCd>8001</PstCd><TwnNm>Zürich</TwnNm><Ctry>CH</Ctry></PstlAdr>"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto enter = [&](PaymentTypeViewController &form) {
+            type((form.*c.field)(), c.typed);
+            form.firstAddressNameField()->setFocus();
+        };
+        Payment *payment = nullptr;
+        if (c.door == Door::paymentWindow) {
+            const Outcome outcome =
+                edited(storedWithoutCountry(PaymentViewType::qr, c.place), enter);
+            EXPECT_EQ(outcome.mark, QString());
+            EXPECT_TRUE(outcome.ready);
+            payment = outcome.payment;
+        } else {
+            PaymentTemplate *stored = storedTemplate(PaymentViewType::qr, c.place);
+            EXPECT_EQ(savedInTemplatesWindow(stored, enter), QString());
+            EXPECT_EQ(countryOf(stored->creditorAddress()), c.country) << "template";
+            const Outcome made = fromStoredTemplate(*stored);
+            EXPECT_EQ(made.mark, QString());
+            payment = made.payment;
+        }
+        ASSERT_NE(payment, nullptr);
+        EXPECT_EQ(countryOf(payment->creditorAddress()), c.country);
+        EXPECT_EQ(statusImageName(*payment), u"NewPayment"_s) << "the list";
+        const Ordered ordered = orderStep(payment);
+        EXPECT_TRUE(ordered.creditor.contains(c.written)) << ordered.creditor.toStdString();
+    }
+    // A postal code that names no country is asked for, as where it is typed into a new form.
+    const Outcome asked =
+        edited(storedWithoutCountry(PaymentViewType::qr, {"", u"50667"_s, u"Köln"_s}),
+               [](PaymentTypeViewController &form) {
+                   type(form.firstAddressPostalCodeField(), u"50668"_s);
+                   form.firstAddressNameField()->setFocus();
+               });
+    EXPECT_EQ(asked.mark,
+              LocalizedStrings::lookup(u"create_payments.error.country_before_postal_code"_s));
 }
 
 } // namespace

@@ -260,8 +260,9 @@ TEST(AddressViewModel, KeepsAGivenCountryUntilANewPostalCodeContradictsIt)
 }
 
 // A bill's creditor an earlier build stored without a country takes one only where its postal
-// code and town are listed together, or a country is written before the code, while both stay
-// as loaded; a code or town typed anew is judged by the postal code, as typed on the form.
+// code and town are listed together, or a country is written before the code: as loaded, and
+// once its town or code is typed anew, never the one four digits alone name. A street typed anew
+// changes nothing.
 TEST(AddressViewModel, ABillsCreditorStoredWithoutCountryTakesOnlyItsListedTownsCountry)
 {
     test::EntryFixture fixture;
@@ -270,17 +271,29 @@ TEST(AddressViewModel, ABillsCreditorStoredWithoutCountryTakesOnlyItsListedTowns
         QString code;
         QString town;
         std::optional<QString> asStored;
-        /// After the town is typed anew as "Lausanne".
+        /// Typed anew in its place; empty to keep it.
+        QString newCode;
+        QString newTown;
         std::optional<QString> retyped;
     } cases[] = {
-        {u"1010"_s, u"Wien"_s, std::nullopt, u"CH"_s},
-        {u"9490"_s, u"Vaduz"_s, u"LI"_s, u"LI"_s},
-        {u"8000"_s, u"Zürich"_s, u"CH"_s, u"CH"_s},
-        {u"DE-50667"_s, u"Köln"_s, u"DE"_s, u"DE"_s},
-        {u"50667"_s, u"Köln"_s, std::nullopt, std::nullopt},
+        {u"1010"_s, u"Wien"_s, std::nullopt, {}, u"Wien 1"_s, std::nullopt},
+        {u"1010"_s, u"Wien"_s, std::nullopt, {}, u"Lausanne"_s, u"CH"_s},
+        {u"1010"_s, u"Wien"_s, std::nullopt, u"1020"_s, {}, std::nullopt},
+        {u"1010"_s, u"Wien"_s, std::nullopt, u"AT-1010"_s, {}, u"AT"_s},
+        {u"1010"_s, u"Wien"_s, std::nullopt, u"CH-1010"_s, u"Lausanne"_s, u"CH"_s},
+        {u"6900"_s, u"Bregenz"_s, std::nullopt, {}, u"Bregenz am Bodensee"_s, std::nullopt},
+        {u"8000"_s, u"Aarhus"_s, std::nullopt, {}, u"Aarhus C"_s, std::nullopt},
+        {u"8000"_s, u"Zürich"_s, u"CH"_s, {}, u"Lausanne"_s, std::nullopt},
+        {u"8000"_s, u"Zürich"_s, u"CH"_s, u"8001"_s, {}, u"CH"_s},
+        {u"8001"_s, u"Basel"_s, std::nullopt, {}, u"Zürich"_s, u"CH"_s},
+        {u"9490"_s, u"Vaduz"_s, u"LI"_s, {}, u"Schaan"_s, std::nullopt},
+        {u"9490"_s, u"Vaduz"_s, u"LI"_s, u"9494"_s, u"Schaan"_s, u"LI"_s},
+        {u"DE-50667"_s, u"Köln"_s, u"DE"_s, {}, u"Köln-Deutz"_s, u"DE"_s},
+        {u"50667"_s, u"Köln"_s, std::nullopt, u"50668"_s, {}, std::nullopt},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE((c.code + u' ' + c.town).toStdString());
+        SCOPED_TRACE(
+            (c.code + u' ' + c.town + u" → "_s + c.newCode + u' ' + c.newTown).toStdString());
         EXPECT_EQ(AddressViewModel::billCountry(c.code, c.town), c.asStored);
         Address *stored = Address::insertNew(*fixture.context);
         stored->setName(u"Stadtwerke"_s);
@@ -290,10 +303,23 @@ TEST(AddressViewModel, ABillsCreditorStoredWithoutCountryTakesOnlyItsListedTowns
         model.load(stored);
         EXPECT_EQ(model.guessedCountry(Guess::storedBill), c.asStored);
         model.setStreet(u"Ring 1"_s);
+        model.setName(u"Stadtwerke AG"_s);
         EXPECT_EQ(model.guessedCountry(Guess::storedBill), c.asStored) << "street corrected";
-        model.setCity(u"Lausanne"_s);
-        EXPECT_EQ(model.guessedCountry(Guess::storedBill), c.retyped) << "town typed anew";
+        if (!c.newCode.isEmpty())
+            model.setPostalCode(c.newCode);
+        if (!c.newTown.isEmpty())
+            model.setCity(c.newTown);
+        EXPECT_EQ(model.guessedCountry(Guess::storedBill), c.retyped) << "typed anew";
+        EXPECT_EQ(model.address(nullptr, *fixture.context, std::nullopt, Guess::storedBill)
+                      ->countryCode(),
+                  c.retyped);
     }
+    // Typed by hand into an empty form, an address goes by its postal code as on every form
+    // without a country field.
+    AddressViewModel typed(nullptr);
+    typed.setPostalCode(u"1010"_s);
+    typed.setCity(u"Wien"_s);
+    EXPECT_EQ(typed.guessedCountry(Guess::storedBill), u"CH"_s);
     // Read from a bill, an address goes with the bill's country whatever it was loaded from.
     Address *stored = Address::insertNew(*fixture.context);
     stored->setPostalCode(u"1010"_s);
@@ -302,6 +328,62 @@ TEST(AddressViewModel, ABillsCreditorStoredWithoutCountryTakesOnlyItsListedTowns
     model.load(stored);
     model.setGivenCountry(u"AT"_s);
     EXPECT_EQ(model.guessedCountry(Guess::storedBill), u"AT"_s);
+}
+
+// The example of a mark takes away the given country's own code or car sign before the digits,
+// however written, Switzerland's or Liechtenstein's before one of their listed codes, and a
+// prefix before a hyphen that names no country; letters that may begin a postal code of the
+// country itself, or name another country without a hyphen, stay.
+TEST(AddressViewModel, TakesAwayOnlyAPrefixThatIsNoPartOfThePostalCode)
+{
+    test::EntryFixture fixture;
+    const struct {
+        QString code;
+        QString country;
+        QString digits;
+    } cases[] = {
+        {u"A-6850"_s, u"AT"_s, u"6850"_s},
+        {u"A 6850"_s, u"AT"_s, u"6850"_s},
+        {u"A6850"_s, u"AT"_s, u"6850"_s},
+        {u"a 6850"_s, u"AT"_s, u"6850"_s},
+        {u"AT 1020"_s, u"AT"_s, u"1020"_s},
+        {u"at1020"_s, u"AT"_s, u"1020"_s},
+        {u" AT  1020 "_s, u"at"_s, u"1020"_s},
+        {u"D 78467"_s, u"DE"_s, u"78467"_s},
+        {u"D-78467"_s, u"DE"_s, u"78467"_s},
+        {u"FL 9490"_s, u"LI"_s, u"9490"_s},
+        {u"FL9490"_s, u"LI"_s, u"9490"_s},
+        {u"LI 9490"_s, u"LI"_s, u"9490"_s},
+        {u"S 123 45"_s, u"SE"_s, u"123 45"_s},
+        {u"NL 1234 AB"_s, u"NL"_s, u"1234 AB"_s},
+        {u"CH 8001"_s, u"CH"_s, u"8001"_s},
+        {u"1234 AB"_s, u"NL"_s, u"1234 AB"_s},
+        // Switzerland's and Liechtenstein's letters before a code the directory lists for them.
+        {u"FL 9490"_s, u"AT"_s, u"9490"_s},
+        {u"ch8001"_s, u"DE"_s, u"8001"_s},
+        // Another country's letters without a hyphen, or a postal code's own, stay.
+        {u"A 6850"_s, u"DE"_s, u"A 6850"_s},
+        {u"FL 8001"_s, u"AT"_s, u"FL 8001"_s},
+        {u"FL 33101"_s, u"US"_s, u"FL 33101"_s},
+        {u"CH1 2AB"_s, u"GB"_s, u"CH1 2AB"_s},
+        {u"SW1A 1AA"_s, u"GB"_s, u"SW1A 1AA"_s},
+        {u"M1 1AE"_s, u"GB"_s, u"M1 1AE"_s},
+        {u"B1 1AA"_s, u"GB"_s, u"B1 1AA"_s},
+        {u"K1A 0B6"_s, u"CA"_s, u"K1A 0B6"_s},
+        {u"H2X 1Y4"_s, u"CA"_s, u"H2X 1Y4"_s},
+        {u"D02 X285"_s, u"IE"_s, u"D02 X285"_s},
+        {u"VLT 1117"_s, u"MT"_s, u"VLT 1117"_s},
+        {u"JE2 3AB"_s, u"JE"_s, u"JE2 3AB"_s},
+        {u"IM1 1AA"_s, u"IM"_s, u"IM1 1AA"_s},
+        {u"AD500"_s, u"AD"_s, u"AD500"_s},
+        {u"KY1-1100"_s, u"KY"_s, u"KY1-1100"_s},
+        {u"NY 10001"_s, u"US"_s, u"NY 10001"_s},
+        {u"0151"_s, u"NO"_s, u"0151"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE((c.code + u' ' + c.country).toStdString());
+        EXPECT_EQ(AddressViewModel::withoutForeignPrefix(c.code, c.country), c.digits);
+    }
 }
 
 } // namespace
