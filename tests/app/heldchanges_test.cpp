@@ -214,10 +214,11 @@ public:
     void removeFiller() const { ASSERT_TRUE(QFile::remove(place + u"/filler"_s)); }
 
 protected:
-    /// Deletes a payment on the disk filled as \a fill fills it: the deletion stays in the
+    /// Deletes a payment on the disk filled as \a filling fills it: the deletion stays in the
     /// document, which turns read-only saying the disk is full instead of closing without it,
-    /// and is written without the user doing anything more once \a makeRoom has made room.
-    void deleteOnAFullDisk(void (SmallDisk::*fill)() const, void (SmallDisk::*makeRoom)() const)
+    /// and is written without the user doing anything more once \a makingRoom has made room.
+    void deleteOnAFullDisk(void (SmallDisk::*filling)() const,
+                           void (SmallDisk::*makingRoom)() const)
     {
         Document *document = nullptr;
         controller->openDocument(
@@ -225,7 +226,7 @@ protected:
         ASSERT_NE(document, nullptr);
         ASSERT_FALSE(document->isReadOnly());
         ASSERT_EQ(payments(*document), 3);
-        ASSERT_NO_FATAL_FAILURE((this->*fill)());
+        ASSERT_NO_FATAL_FAILURE((this->*filling)());
         const QByteArray before = test::fileBytes(file);
 
         const auto all = document->managedObjectContext()->fetch(Payment::fetchRequest());
@@ -241,7 +242,7 @@ protected:
         EXPECT_EQ(alerts.texts, QStringList{heldText("errors.document_no_room.description")});
         EXPECT_EQ(test::fileBytes(file), before);
 
-        ASSERT_NO_FATAL_FAILURE((this->*makeRoom)());
+        ASSERT_NO_FATAL_FAILURE((this->*makingRoom)());
         EXPECT_TRUE(
             QTest::qWaitFor([document] { return !document->holdsUnwrittenChanges(); }, 120000));
         EXPECT_EQ(document->readOnlyReason(), heldText("document.read_only.reason.writable_again"));
